@@ -1,0 +1,108 @@
+// Particle systems from XML plist particle definitions (gravity and radius emitters; picture by
+// file name or embedded as gzip+base64 PNG data). A system starts emitting when it is made and
+// is simulated every frame while it is in the running scene. The particle pool is allocated
+// once, so a steady frame allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/texture.h"
+
+namespace engine {
+
+struct Color4F {
+    float r = 1, g = 1, b = 1, a = 1;
+};
+
+// OpenGL blend factor numbers as they appear in the definitions (e.g. 770 GL_SRC_ALPHA,
+// 1 GL_ONE, 771 GL_ONE_MINUS_SRC_ALPHA).
+struct BlendFunc {
+    int src = 770;
+    int dst = 771;
+};
+
+struct Particle {
+    Vec2 pos;        // relative to the emitter's start (free) or to the system (relative)
+    Vec2 startPos;   // where the system was when the particle was born (free mode)
+    Color4F color;
+    Color4F deltaColor;
+    float size = 0, deltaSize = 0;
+    float rotation = 0, deltaRotation = 0;
+    float timeToLive = 0;
+    // gravity mode
+    Vec2 dir;
+    float radialAccel = 0, tangentialAccel = 0;
+    // radius mode
+    float angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;
+};
+
+struct ParticleConfig {
+    enum class Mode { Gravity, Radius };
+    enum class PositionType { Free, Relative, Grouped };
+    Mode mode = Mode::Gravity;
+    PositionType positionType = PositionType::Free;
+    int maxParticles = 0;
+    float duration = -1;  // -1: forever
+    float lifespan = 0, lifespanVariance = 0;
+    float angle = 0, angleVariance = 0;
+    Vec2 sourcePositionVariance;
+    float startSize = 0, startSizeVariance = 0, endSize = -1, endSizeVariance = 0;
+    float startSpin = 0, startSpinVariance = 0, endSpin = 0, endSpinVariance = 0;
+    Color4F startColor, startColorVariance, endColor, endColorVariance;
+    // gravity mode
+    Vec2 gravity;
+    float speed = 0, speedVariance = 0;
+    float radialAccel = 0, radialAccelVariance = 0;
+    float tangentialAccel = 0, tangentialAccelVariance = 0;
+    // radius mode
+    float maxRadius = 0, maxRadiusVariance = 0, minRadius = 0, minRadiusVariance = 0;
+    float rotatePerSecond = 0, rotatePerSecondVariance = 0;
+    BlendFunc blend;
+    std::string textureFileName;
+};
+
+// Reads a definition; false (with a log line) when the XML is malformed or not a definition.
+bool parseParticleConfig(std::span<const std::uint8_t> plistBytes, ParticleConfig& out,
+                         std::vector<std::uint8_t>& embeddedPng);
+
+class ParticleSystem : public Node {
+public:
+    ParticleSystem();
+    // A missing or malformed definition gives an inactive system that draws nothing.
+    static std::unique_ptr<ParticleSystem> create(std::string_view plistFile);
+
+    NodeKind kind() const override { return NodeKind::Particles; }
+    // The definition file it was made from.
+    const std::string& file() const { return file_; }
+
+    // Stops emitting; live particles run out.
+    void stopSystem();
+    // Clears live particles and starts emitting again from the beginning.
+    void resetSystem();
+    bool isActive() const { return active_; }
+
+    std::span<const Particle> particles() const { return {pool_.data(), count_}; }
+    const ParticleConfig& config() const { return config_; }
+    Texture* texture() const { return texture_; }
+
+    void onEnter() override;
+    void update(float dt) override;
+
+private:
+    std::string file_;
+    ParticleConfig config_;
+    Texture* texture_ = nullptr;
+    std::vector<Particle> pool_;
+    std::size_t count_ = 0;
+    bool active_ = false;
+    float elapsed_ = 0;
+    float emitCounter_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+// Pictures: textures loaded once by file name, and sprite frames from XML plist sheets.
+//
+// Pictures are found through the asset search path (assets.h). In the headless runtime a
+// picture is only read for its size; its pixels are decoded the first time something asks for
+// them (a screenshot, the desktop renderer). A missing or unreadable picture is logged once by
+// name and becomes a stand-in box of kStandInSize, so nothing that uses it fails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+inline constexpr Size kStandInSize{64.0f, 64.0f};
+
+// Straight (not premultiplied) RGBA, 8 bits per channel, rows from the top.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Decodes an encoded picture (PNG and what else the decoder knows) into RGBA; false on failure.
+using ImageDecoder = bool (*)(std::span<const std::uint8_t> bytes, Image& out);
+// Installs the decoder used for pixels (the desktop backend installs SDL2_image's).
+void setImageDecoder(ImageDecoder decoder);
+// Reads the pixel size from a PNG header without decoding; false if it is not a PNG.
+bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
+
+class Texture {
+public:
+    Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height,
+            bool standIn);
+
+    // The name the texture was asked for with, exactly as the game wrote it.
+    const std::string& name() const { return name_; }
+    // Content size in points (one pixel is one point).
+    Size size() const { return {float(width_), float(height_)}; }
+    int pixelsWide() const { return width_; }
+    int pixelsHigh() const { return height_; }
+    // True for the box shown in place of a missing or unreadable file.
+    bool isStandIn() const { return standIn_; }
+    // Decoded pixels; decoded on the first call. A picture that fails to decode is logged and
+    // shows as a stand-in box of the same size.
+    const Image& image() const;
+
+    // Slot for a render backend's own copy of the texture.
+    mutable std::shared_ptr<void> backendData;
+
+private:
+    std::string name_;
+    std::vector<std::uint8_t> bytes_;
+    int width_ = 0;
+    int height_ = 0;
+    bool standIn_ = false;
+    mutable bool decoded_ = false;
+    mutable Image image_;
+};
+
+class TextureCache {
+public:
+    // The texture of a picture file; loads it the first time, returns the same one afterwards.
+    Texture* textureForFile(std::string_view file);
+    // Adds a texture from bytes in memory under a name (e.g. a particle's embedded picture).
+    Texture* addImageData(std::string_view name, std::span<const std::uint8_t> bytes);
+    // How many times a file was read from the asset search path.
+    std::size_t fileLoads() const { return fileLoads_; }
+    void removeAll() { textures_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
+    std::size_t fileLoads_ = 0;
+};
+
+struct SpriteFrame {
+    std::string name;
+    Texture* texture = nullptr;
+    // Rectangle in the texture's pixels (top-left origin, as in the sheet); when rotated, the
+    // picture is stored turned 90 degrees clockwise and rect has the unrotated width/height.
+    Rect rect;
+    bool rotated = false;
+    // Offset of the trimmed picture's centre from the centre of the untrimmed original.
+    Vec2 offset;
+    Size originalSize;
+};
+
+class SpriteFrameCache {
+public:
+    // Loads every frame of an XML plist sheet (formats 0 to 3). Returns false and logs on a
+    // missing or malformed sheet; frames already read stay loaded.
+    bool addSpriteFramesWithFile(std::string_view plistFile);
+    const SpriteFrame* frame(std::string_view name) const;
+    void removeAll() { frames_.clear(); }
+
+private:
+    std::unordered_map<std::string, SpriteFrame> frames_;
+};
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "scenes/activities/market/market_scene.h"
+
+namespace dalewick {
+
+bool MarketScene::MarketPlayed = false;
+
+}  // namespace dalewick

@@ -1,0 +1,7 @@
+#include "scenes/activities/plant/plant_scene.h"
+
+namespace dalewick {
+
+bool PlantScene::FlowerPlayed = false;
+
+}  // namespace dalewick
