@@ -1,0 +1,196 @@
+// JniHost against a real JVM running the full Java host (every method present).
+#include "jni_host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_bridge.h"
+#include "jni_helper.h"
+#include "jvm_environment.h"
+
+namespace {
+
+constexpr const char* kEngineClass = "com/dalewick/engine/EngineActivity";
+constexpr const char* kHostClass = "com/dalewick/game/HostActivity";
+
+void callStatic(const char* cls, const char* name, const char* sig, const char* text = nullptr) {
+    JNIEnv* e = jvmtest::env();
+    jclass c = e->FindClass(cls);
+    ASSERT_NE(c, nullptr);
+    jmethodID m = e->GetStaticMethodID(c, name, sig);
+    ASSERT_NE(m, nullptr);
+    if (text != nullptr) {
+        jstring s = e->NewStringUTF(text);
+        e->CallStaticVoidMethod(c, m, s);
+        e->DeleteLocalRef(s);
+    } else {
+        e->CallStaticVoidMethod(c, m);
+    }
+    ASSERT_FALSE(e->ExceptionCheck());
+    e->DeleteLocalRef(c);
+}
+
+void setInterstitialClosed(bool closed) {
+    JNIEnv* e = jvmtest::env();
+    jclass c = e->FindClass(kHostClass);
+    ASSERT_NE(c, nullptr);
+    jfieldID f = e->GetStaticFieldID(c, "interstitialClosed", "Z");
+    ASSERT_NE(f, nullptr);
+    e->SetStaticBooleanField(c, f, closed ? JNI_TRUE : JNI_FALSE);
+    e->DeleteLocalRef(c);
+}
+
+class JniHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(jvmtest::env(), nullptr);
+        callStatic(kEngineClass, "reset", "()V");
+        setInterstitialClosed(false);
+        host::setBackend(std::make_unique<host::JniHost>());
+        jvmtest::takeVmOutput();
+    }
+    void TearDown() override {
+        host::setBackend(nullptr);
+        EXPECT_FALSE(jvmtest::env()->ExceptionCheck()) << "a Java exception was left pending";
+        const std::string vm = jvmtest::takeVmOutput();
+        EXPECT_EQ(vm.find("WARNING"), std::string::npos) << vm;
+    }
+    std::vector<std::string> recorded() { return jvmtest::recorded(kEngineClass); }
+};
+
+TEST_F(JniHostTest, EveryBridgeMethodReachesTheJavaHost) {
+    std::vector<host::HostCall> seen;
+    const auto id = host::calls().connect([&](const host::HostCall& c) { seen.push_back(c); });
+    host::showAddBanner();
+    host::hideAddBanner();
+    host::showExitDialogue();
+    host::openURL("https://example.org/dalewick?x=1&y=ü");
+    host::requestNewInterstitial();
+    host::showAdmobInterstitial();
+    EXPECT_EQ(host::isInterstialClosed(), std::optional<bool>(false));
+    setInterstitialClosed(true);
+    EXPECT_EQ(host::isInterstialClosed(), std::optional<bool>(true));
+    host::calls().disconnect(id);
+
+    const std::vector<std::string> want{
+        "showAddBanner",          "hideAddBanner",
+        "showExitDialogue",       "openURL:https://example.org/dalewick?x=1&y=ü",
+        "requestNewInterstitial", "showAdmobInterstitial",
+        "isInterstialClosed",     "isInterstialClosed",
+    };
+    EXPECT_EQ(recorded(), want);
+    ASSERT_EQ(seen.size(), want.size());
+    for (const auto& c : seen) EXPECT_TRUE(c.found) << c.name;
+}
+
+TEST_F(JniHostTest, NullLinkOpensNothing) {
+    host::openURL(nullptr);
+    host::openURL("");
+    EXPECT_EQ(recorded(), std::vector<std::string>{"openURL:"});
+}
+
+// A host method that throws must not leave its exception pending for the engine's next call.
+TEST_F(JniHostTest, ExceptionThrownByHostMethodIsCleared) {
+    struct Case {
+        const char* method;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases{
+        {"showAddBanner", [] { host::showAddBanner(); }},
+        {"openURL", [] { host::openURL("https://example.org"); }},
+        {"isInterstialClosed",
+         [] { EXPECT_EQ(host::isInterstialClosed(), std::optional<bool>(false)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        callStatic(kEngineClass, "failIn", "(Ljava/lang/String;)V", c.method);
+        c.call();
+        EXPECT_FALSE(jvmtest::env()->ExceptionCheck());
+        host::showExitDialogue();  // the next call works as usual
+        callStatic(kEngineClass, "reset", "()V");
+    }
+}
+
+// Every call deletes the local references it made: 10 000 calls in a row on the base frame of
+// this thread would otherwise overflow it, and -Xcheck:jni would complain.
+TEST_F(JniHostTest, TenThousandCallsLeaveNoLocalReferences) {
+    auto& jni = *host::backend();
+    for (int i = 0; i < 10000; ++i) {
+        switch (i % 4) {
+            case 0:
+                ASSERT_TRUE(jni.callVoid(host::kShowAdmobInterstitial));
+                break;
+            case 1:
+                ASSERT_TRUE(jni.callBool(host::kIsInterstialClosed).has_value());
+                break;
+            case 2:
+                ASSERT_TRUE(jni.callVoidString(host::kOpenURL, "https://example.org"));
+                break;
+            default:
+                ASSERT_FALSE(jni.callVoid({kHostClass, "noSuchMethod", "()V"}));
+                break;
+        }
+        ASSERT_FALSE(jvmtest::env()->ExceptionCheck()) << "after call " << i;
+    }
+    JNIEnv* e = jvmtest::env();
+    jclass c = e->FindClass(kEngineClass);
+    jmethodID count = e->GetStaticMethodID(c, "recordedCount", "()I");
+    EXPECT_EQ(e->CallStaticIntMethod(c, count), 7500);
+    e->DeleteLocalRef(c);
+}
+
+// The check above is only worth something if a leak would be seen: this one leaks on purpose
+// inside its own frame, and the VM must say so.
+TEST_F(JniHostTest, LeakedLocalReferencesAreReported) {
+    JNIEnv* e = jvmtest::env();
+    ASSERT_EQ(e->PushLocalFrame(16), 0);
+    for (int i = 0; i < 200; ++i) e->NewStringUTF("leak");
+    e->PopLocalFrame(nullptr);
+    EXPECT_NE(jvmtest::takeVmOutput().find("WARNING"), std::string::npos);
+}
+
+TEST(JniHelperTest, LookupGivesThisThreadsEnvironmentAndFailsCleanly) {
+    host::jni::StaticMethodInfo info;
+    ASSERT_TRUE(host::jni::getStaticMethodInfo(info, kHostClass, "showAddBanner", "()V"));
+    EXPECT_EQ(info.env, jvmtest::env());
+    EXPECT_NE(info.classID, nullptr);
+    info.env->DeleteLocalRef(info.classID);
+
+    const struct {
+        const char* cls;
+        const char* name;
+        const char* sig;
+    } misses[] = {
+        {"com/dalewick/game/NoSuchActivity", "showAddBanner", "()V"},
+        {kHostClass, "showAddBanner", "()Z"},
+        {kHostClass, "noSuchMethod", "()V"},
+        {kHostClass, nullptr, "()V"},
+    };
+    for (const auto& m : misses) {
+        SCOPED_TRACE(m.cls);
+        EXPECT_FALSE(host::jni::getStaticMethodInfo(info, m.cls, m.name, m.sig));
+        EXPECT_EQ(info.classID, nullptr);
+        EXPECT_FALSE(jvmtest::env()->ExceptionCheck());
+    }
+}
+
+TEST(JniHelperTest, OtherThreadIsAttachedOnDemand) {
+    JNIEnv* other = nullptr;
+    bool found = false;
+    std::thread t([&] {
+        host::jni::StaticMethodInfo info;
+        found = host::jni::getStaticMethodInfo(info, "java/lang/System", "nanoTime", "()J");
+        other = info.env;
+        if (found) info.env->DeleteLocalRef(info.classID);
+    });
+    t.join();
+    EXPECT_TRUE(found);
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(other, jvmtest::env());
+}
+
+}  // namespace
