@@ -1,0 +1,385 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/application.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/desktop.h"
+#include "engine/director.h"
+#include "engine/events.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/random.h"
+#include "engine/view.h"
+#include "mixer_audio.h"
+#include "render.h"
+
+namespace engine {
+namespace {
+
+// The longest step the game's clock takes at once, so a stall (a dragged window, a debugger)
+// does not make everything jump.
+constexpr double kMaxFrameSeconds = 0.1;
+
+// Desktop keys -> engine key codes. Escape is the phone's back key.
+int engineKeyCode(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return keycode::kBack;
+        case SDLK_MENU:
+        case SDLK_APPLICATION:
+            return keycode::kMenu;
+        case SDLK_SPACE:
+            return keycode::kSpace;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return keycode::kEnter;
+        case SDLK_BACKSPACE:
+            return 7;
+        case SDLK_TAB:
+            return 8;
+        case SDLK_LEFT:
+            return 26;
+        case SDLK_RIGHT:
+            return 27;
+        case SDLK_UP:
+            return 28;
+        case SDLK_DOWN:
+            return 29;
+        default:
+            break;
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) return 76 + int(key - SDLK_0);
+    if (key >= SDLK_a && key <= SDLK_z) return 124 + int(key - SDLK_a);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 47 + int(key - SDLK_F1);
+    return keycode::kNone;
+}
+
+// The class shown for the screen: the first child of the scene that names one.
+const std::string* screenClass(const Scene* scene) {
+    if (!scene) return nullptr;
+    for (const auto& child : scene->children()) {
+        if (!child->className().empty()) return &child->className();
+    }
+    return nullptr;
+}
+
+class DesktopLoop {
+  public:
+    DesktopLoop(Director& director, Application& app, const DesktopOptions& options,
+                SDL_Window* window, SDL_Renderer* renderer)
+        : director_(director),
+          app_(app),
+          options_(options),
+          window_(window),
+          frame_(renderer),
+          renderer_(renderer) {}
+
+    int run() {
+        const double freq = double(SDL_GetPerformanceFrequency());
+        const auto interval = [&] {
+            const float seconds = director_.animationInterval();
+            return seconds > 0.0f ? double(seconds) : 1.0 / 60.0;
+        };
+        Uint64 last = SDL_GetPerformanceCounter();
+        double nextFrame = double(last) / freq;
+        while (!quit_) {
+            const Uint64 start = SDL_GetPerformanceCounter();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) handle(e);
+            if (quit_ || director_.hasEnded()) break;
+            if (background_ || !director_.isAnimating()) {
+                // No frames while minimised: sleep until something happens.
+                SDL_WaitEventTimeout(nullptr, 100);
+                last = SDL_GetPerformanceCounter();
+                nextFrame = double(last) / freq;
+                continue;
+            }
+            const double dt = std::clamp(double(start - last) / freq, 0.0, kMaxFrameSeconds);
+            last = start;
+            director_.mainLoop(dt);
+            if (options_.overlay) options_.overlay->update(dt);
+            if (director_.hasEnded()) break;
+            frame_.drawFrame(director_);
+            if (options_.overlay) options_.overlay->draw(frame_);
+            SDL_RenderPresent(renderer_);
+            ++frames_;
+            if (options_.traceFrames) trace(double(SDL_GetPerformanceCounter() - start) / freq);
+
+            // Sleep until the next frame is due; with vsync the present has waited already.
+            nextFrame += interval();
+            const double now = double(SDL_GetPerformanceCounter()) / freq;
+            if (nextFrame < now - interval()) nextFrame = now;
+            const double wait = nextFrame - now;
+            if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
+        }
+        cancelAllTouches();
+        return 0;
+    }
+
+  private:
+    void trace(double seconds) {
+        std::fprintf(stderr, "frame %llu %lld\n", static_cast<unsigned long long>(frames_),
+                     static_cast<long long>(seconds * 1e6));
+        const std::string* cls = screenClass(director_.activeScene());
+        const std::string name = cls ? *cls : std::string();
+        if (name != tracedScene_) {
+            tracedScene_ = name;
+            std::fprintf(stderr, "scene %s\n", name.c_str());
+        }
+    }
+
+    Vec2 viewPoint(float windowX, float windowY) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (GLView* view = director_.view()) {
+            view->setFrameSize({float(w), float(h)});
+            return view->frameToView({windowX, windowY});
+        }
+        return {w > 0 ? windowX * 960.0f / float(w) : windowX,
+                h > 0 ? windowY * 640.0f / float(h) : windowY};
+    }
+
+    void touch(TouchPhase phase, int id, Vec2 view) {
+        const Vec2 design = director_.convertToGL(view);
+        const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+        if (phase == TouchPhase::Began) {
+            if (overlayTouches_.count(id) || gameTouches_.count(id)) return;
+            if (options_.overlay && options_.overlay->handleTouch(phase, id, design)) {
+                overlayTouches_.insert(id);
+                return;
+            }
+            gameTouches_.insert(id);
+            director_.eventDispatcher().handleTouch(phase, id, view);
+            return;
+        }
+        if (overlayTouches_.count(id)) {
+            options_.overlay->handleTouch(phase, id, design);
+            if (ends) overlayTouches_.erase(id);
+            return;
+        }
+        if (!gameTouches_.count(id)) return;
+        if (ends) gameTouches_.erase(id);
+        // A touch the game dropped at its start (during a transition) is not followed.
+        const auto down = director_.eventDispatcher().touchesDown();
+        if (std::find(down.begin(), down.end(), id) == down.end()) return;
+        director_.eventDispatcher().handleTouch(phase, id, view);
+    }
+
+    void cancelAllTouches() {
+        Vec2 view = lastView_;
+        for (int id : std::set<int>(overlayTouches_)) touch(TouchPhase::Cancelled, id, view);
+        for (int id : std::set<int>(gameTouches_)) touch(TouchPhase::Cancelled, id, view);
+        fingers_.clear();
+        mouseDown_ = false;
+    }
+
+    int fingerId(SDL_FingerID finger, bool create) {
+        auto it = fingers_.find(finger);
+        if (it != fingers_.end()) return it->second;
+        if (!create) return -1;
+        // The smallest id from 1 up that no finger holds now.
+        int id = 1;
+        while (std::any_of(fingers_.begin(), fingers_.end(),
+                           [id](const auto& entry) { return entry.second == id; })) {
+            ++id;
+        }
+        fingers_[finger] = id;
+        return id;
+    }
+
+    void enterBackground() {
+        if (background_) return;
+        background_ = true;
+        cancelAllTouches();
+        app_.applicationDidEnterBackground();
+        director_.audio().backend().pauseAll();
+    }
+
+    void enterForeground() {
+        if (!background_) return;
+        background_ = false;
+        director_.audio().backend().resumeAll();
+        app_.applicationWillEnterForeground();
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) enterBackground();
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    enterForeground();
+                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
+                    mouseDown_ = false;
+                    touch(TouchPhase::Cancelled, 0, lastView_);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                mouseDown_ = true;
+                lastView_ = viewPoint(float(e.button.x), float(e.button.y));
+                touch(TouchPhase::Began, 0, lastView_);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                lastView_ = viewPoint(float(e.motion.x), float(e.motion.y));
+                touch(TouchPhase::Moved, 0, lastView_);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                    !mouseDown_) {
+                    break;
+                }
+                mouseDown_ = false;
+                lastView_ = viewPoint(float(e.button.x), float(e.button.y));
+                touch(TouchPhase::Ended, 0, lastView_);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window_, &w, &h);
+                const Vec2 view = viewPoint(e.tfinger.x * float(w), e.tfinger.y * float(h));
+                const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (id < 0) break;
+                const TouchPhase phase = e.type == SDL_FINGERDOWN     ? TouchPhase::Began
+                                         : e.type == SDL_FINGERMOTION ? TouchPhase::Moved
+                                                                      : TouchPhase::Ended;
+                touch(phase, id, view);
+                if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                    fullscreen_ = !fullscreen_;
+                    SDL_SetWindowFullscreen(window_,
+                                            fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                }
+                break;
+            case SDL_KEYUP: {
+                if (e.key.keysym.sym == SDLK_F11) break;
+                const int code = engineKeyCode(e.key.keysym.sym);
+                if (options_.overlay && options_.overlay->handleKeyReleased(code)) break;
+                director_.eventDispatcher().handleKeyReleased(code);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    Director& director_;
+    Application& app_;
+    const DesktopOptions& options_;
+    SDL_Window* window_;
+    sdl::FrameRenderer frame_;
+    SDL_Renderer* renderer_;
+    bool quit_ = false;
+    bool background_ = false;
+    bool fullscreen_ = false;
+    bool mouseDown_ = false;
+    Vec2 lastView_;
+    std::set<int> overlayTouches_;
+    std::set<int> gameTouches_;
+    std::map<SDL_FingerID, int> fingers_;
+    std::uint64_t frames_ = 0;
+    std::string tracedScene_ = "\x01";
+};
+
+SDL_Renderer* makeRenderer(SDL_Window* window) {
+    if (SDL_Renderer* r =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
+        return r;
+    }
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0)) return r;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
+
+int runDesktop(Application& app, const DesktopOptions& options) {
+    // Touches reach the game as touches; their mouse copies would double them.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log("desktop", std::string("cannot open a window: ") + SDL_GetError());
+        return 1;
+    }
+    sdl::installImageDecoder();
+
+    int status = 0;
+    {
+        auto director = std::make_unique<Director>();
+        setCurrentDirector(director.get());
+        director->assets().setSearchPath(options.assetFolders);
+        seedRandom(options.seed);
+        director->audio().setBackend(sdl::makeMixerAudio(director->assets()));
+
+        app.initGLContextAttrs();
+        if (!app.applicationDidFinishLaunching()) {
+            log("desktop", "the game did not start");
+            status = 1;
+        }
+        const std::string title = director->view() ? director->view()->title() : "Dalewick";
+        SDL_Window* window = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        if (status == 0) {
+            window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      std::max(1, options.windowWidth),
+                                      std::max(1, options.windowHeight), SDL_WINDOW_RESIZABLE);
+            renderer = window ? makeRenderer(window) : nullptr;
+            if (!renderer) {
+                log("desktop", std::string("cannot open a window: ") + SDL_GetError());
+                status = 1;
+            }
+        }
+        if (status == 0) {
+            if (GLView* view = director->view()) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                view->setFrameSize({float(w), float(h)});
+            }
+            DesktopLoop loop(*director, app, options, window, renderer);
+            status = loop.run();
+        }
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        // The scenes leave while the director is still the current one.
+        director.reset();
+        setCurrentDirector(nullptr);
+    }
+    SDL_Quit();
+    return status;
+}
+
+bool openInBrowser(const std::string& url) {
+    // Only web addresses: anything else (a file, a command) could do more than show a page.
+    const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    const bool clean = std::none_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+    });
+    if (!web || !clean) {
+        log("desktop", "refused to open a link that is not a web address");
+        return false;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        log("desktop", std::string("cannot open the link: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

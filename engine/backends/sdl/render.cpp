@@ -1,0 +1,544 @@
+#include "render.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+#include "engine/node.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/view.h"
+
+namespace engine::sdl {
+namespace {
+
+constexpr int kTileColumns = 12;
+constexpr int kTileRows = 8;
+// The share of the transition each tile takes to fade; the rest staggers the wave.
+constexpr float kTileFadeSpan = 0.35f;
+// How often uploads of pictures that no longer exist are swept, in frames.
+constexpr std::uint64_t kSweepEveryFrames = 600;
+
+bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
+    if (bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return false;
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return false;
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    SDL_LockSurface(rgba);
+    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+    const std::size_t row = std::size_t(out.width) * 4;
+    for (int y = 0; y < out.height; ++y) {
+        std::memcpy(out.rgba.data() + row * std::size_t(y), src + std::size_t(rgba->pitch) * y,
+                    row);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+SDL_BlendFactor glFactor(int gl) {
+    switch (gl) {
+        case 0:
+            return SDL_BLENDFACTOR_ZERO;
+        case 1:
+            return SDL_BLENDFACTOR_ONE;
+        case 0x300:
+            return SDL_BLENDFACTOR_SRC_COLOR;
+        case 0x301:
+            return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+        case 0x302:
+            return SDL_BLENDFACTOR_SRC_ALPHA;
+        case 0x303:
+            return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+        case 0x304:
+            return SDL_BLENDFACTOR_DST_ALPHA;
+        case 0x305:
+            return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+        case 0x306:
+            return SDL_BLENDFACTOR_DST_COLOR;
+        case 0x307:
+            return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+        default:
+            return SDL_BLENDFACTOR_ONE;
+    }
+}
+
+std::uint8_t toByte(float v) {
+    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+void installImageDecoder() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    IMG_Init(IMG_INIT_PNG);
+    setImageDecoder(&decodeWithSdlImage);
+}
+
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+FrameRenderer::~FrameRenderer() {
+    for (auto& [texture, uploaded] : textures_) {
+        if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
+    }
+    if (target_) SDL_DestroyTexture(target_);
+}
+
+void FrameRenderer::beginOutput() {
+    if (SDL_GetRendererOutputSize(renderer_, &outW_, &outH_) != 0 || outW_ <= 0 || outH_ <= 0) {
+        outW_ = 960;
+        outH_ = 640;
+    }
+    designW_ = 960.0f;
+    designH_ = 640.0f;
+    sx_ = float(outW_) / designW_;
+    sy_ = float(outH_) / designH_;
+}
+
+SDL_FPoint FrameRenderer::toPixels(Vec2 p) const {
+    return {p.x * sx_, (designH_ - p.y) * sy_};
+}
+
+void FrameRenderer::drawFrame(Director& director) {
+    beginOutput();
+    if (GLView* view = director.view()) {
+        Size design = view->designResolutionSize();
+        if (design.width > 0 && design.height > 0) {
+            designW_ = design.width;
+            designH_ = design.height;
+            sx_ = float(outW_) / designW_;
+            sy_ = float(outH_) / designH_;
+        }
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+
+    if (++drawnFrames_ % kSweepEveryFrames == 0) forgetFreedTextures();
+
+    const TransitionState* t = director.transition();
+    if (t && t->kind != TransitionKind::None && t->from && t->to) {
+        float p = std::clamp(t->progress(), 0.0f, 1.0f);
+        switch (t->kind) {
+            case TransitionKind::ProgressVertical:
+                drawProgressVertical(t->from, t->to, p);
+                break;
+            case TransitionKind::CrossFade:
+                drawCrossFade(t->from, t->to, p);
+                break;
+            case TransitionKind::FadeTilesBottomLeft:
+                drawFadeTiles(t->from, t->to, p);
+                break;
+            case TransitionKind::None:
+                break;
+        }
+        return;
+    }
+    drawScene(director.activeScene(), 1.0f);
+}
+
+void FrameRenderer::preload(const Node& root) {
+    switch (root.kind()) {
+        case NodeKind::Sprite: {
+            const auto& sprite = static_cast<const Sprite&>(root);
+            if (sprite.texture()) textureFor(sprite.texture());
+            break;
+        }
+        case NodeKind::Button: {
+            const auto& item = static_cast<const MenuItemImage&>(root);
+            if (item.normalTexture()) textureFor(item.normalTexture());
+            if (item.pressedTexture()) textureFor(item.pressedTexture());
+            break;
+        }
+        case NodeKind::Particles: {
+            const auto& system = static_cast<const ParticleSystem&>(root);
+            if (system.texture()) textureFor(system.texture());
+            break;
+        }
+        default:
+            break;
+    }
+    for (const auto& child : root.children()) preload(*child);
+}
+
+void FrameRenderer::drawScene(const Node* scene, float alpha) {
+    if (!scene || alpha <= 0.0f) return;
+    drawTree(*scene, Affine{}, alpha);
+}
+
+void FrameRenderer::drawTree(const Node& node, const Affine& parentWorld, float alpha) {
+    if (!node.isVisible()) return;
+    const Affine world = node.nodeToParentTransform().then(parentWorld);
+    const auto& children = node.children();
+    std::size_t i = 0;
+    // Children with a negative z-order draw behind their parent.
+    for (; i < children.size() && children[i]->localZOrder() < 0; ++i) {
+        drawTree(*children[i], world, alpha);
+    }
+    drawNode(node, world, alpha);
+    for (; i < children.size(); ++i) drawTree(*children[i], world, alpha);
+}
+
+void FrameRenderer::drawNode(const Node& node, const Affine& world, float alpha) {
+    switch (node.kind()) {
+        case NodeKind::Sprite:
+            drawSprite(static_cast<const Sprite&>(node), world, alpha);
+            break;
+        case NodeKind::Button:
+            drawButton(static_cast<const MenuItemImage&>(node), world, alpha);
+            break;
+        case NodeKind::Particles:
+            drawParticles(static_cast<const ParticleSystem&>(node), world, alpha);
+            break;
+        default:
+            break;
+    }
+}
+
+void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float alpha) {
+    const Texture* texture = sprite.texture();
+    if (!texture) return;  // an empty sprite (a target zone) shows nothing
+    SDL_Texture* tex = textureFor(texture);
+    if (!tex) return;
+    const int texW = texture->image().width;
+    const int texH = texture->image().height;
+    const auto a = toByte(float(sprite.opacity()) / 255.0f * alpha);
+    if (a == 0) return;
+    const SDL_Color color{255, 255, 255, a};
+    const bool flip = sprite.isFlippedX();
+    const Size content = sprite.contentSize();
+
+    Vec2 pos[4];
+    Vec2 uv[4];
+    const SpriteFrame* frame = sprite.spriteFrame();
+    if (frame && frame->texture == texture) {
+        const float w = frame->rect.width;
+        const float h = frame->rect.height;
+        const Size original = frame->originalSize.width > 0 ? frame->originalSize : Size{w, h};
+        float ox = (original.width - w) * 0.5f + frame->offset.x;
+        const float oy = (original.height - h) * 0.5f + frame->offset.y;
+        if (flip) ox = content.width - ox - w;
+        pos[0] = {ox, oy};
+        pos[1] = {ox + w, oy};
+        pos[2] = {ox + w, oy + h};
+        pos[3] = {ox, oy + h};
+        // Corners in the unrotated picture's pixels (top-left origin), mirrored when flipped.
+        Vec2 pic[4] = {{0, h}, {w, h}, {w, 0}, {0, 0}};
+        for (int k = 0; k < 4; ++k) {
+            float px = flip ? w - pic[k].x : pic[k].x;
+            float py = pic[k].y;
+            // A rotated frame is stored turned a quarter clockwise: the picture's top row is
+            // the stored region's right column.
+            uv[k] = frame->rotated ? Vec2{frame->rect.x + h - py, frame->rect.y + px}
+                                   : Vec2{frame->rect.x + px, frame->rect.y + py};
+        }
+    } else {
+        const float w = content.width;
+        const float h = content.height;
+        pos[0] = {0, 0};
+        pos[1] = {w, 0};
+        pos[2] = {w, h};
+        pos[3] = {0, h};
+        const float l = flip ? float(texW) : 0.0f;
+        const float r = flip ? 0.0f : float(texW);
+        uv[0] = {l, float(texH)};
+        uv[1] = {r, float(texH)};
+        uv[2] = {r, 0};
+        uv[3] = {l, 0};
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    drawQuad(tex, world, pos, uv, texW, texH, color);
+}
+
+void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, float alpha) {
+    const Texture* texture = item.currentTexture();
+    if (!texture) return;
+    SDL_Texture* tex = textureFor(texture);
+    if (!tex) return;
+    const auto a = toByte(float(item.opacity()) / 255.0f * alpha);
+    if (a == 0) return;
+    const int texW = texture->image().width;
+    const int texH = texture->image().height;
+    // Each look shows at its own picture's size from the button's lower-left corner.
+    const Size s = texture->size();
+    const Vec2 pos[4] = {{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}};
+    const Vec2 uv[4] = {{0, float(texH)}, {float(texW), float(texH)}, {float(texW), 0}, {0, 0}};
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    drawQuad(tex, world, pos, uv, texW, texH, SDL_Color{255, 255, 255, a});
+}
+
+void FrameRenderer::setBlend(SDL_Texture* tex, int src, int dst) {
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    // Pictures are straight alpha, so ONE / ONE_MINUS_SRC_ALPHA (meant for premultiplied
+    // pictures) looks right as ordinary blending.
+    if ((src == 770 || src == 1) && dst == 771) {
+        mode = SDL_BLENDMODE_BLEND;
+    } else if ((src == 770 || src == 1) && dst == 1) {
+        mode = SDL_BLENDMODE_ADD;
+    } else {
+        mode = SDL_ComposeCustomBlendMode(glFactor(src), glFactor(dst), SDL_BLENDOPERATION_ADD,
+                                          glFactor(src), glFactor(dst), SDL_BLENDOPERATION_ADD);
+    }
+    // Renderers without custom modes fall back to ordinary blending.
+    if (SDL_SetTextureBlendMode(tex, mode) != 0) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& world, float alpha) {
+    const auto particles = system.particles();
+    if (particles.empty() || !system.texture()) return;
+    SDL_Texture* tex = textureFor(system.texture());
+    if (!tex) return;
+    const float nodeAlpha = float(system.opacity()) / 255.0f * alpha;
+    if (nodeAlpha <= 0.0f) return;
+
+    // Free particles stay where they were born in the world while the system moves on;
+    // relative ones follow the system's position in its parent.
+    Vec2 shift{0, 0};
+    const ParticleConfig& config = system.config();
+    Vec2 current = system.position();
+    if (config.positionType == ParticleConfig::PositionType::Free) {
+        current = system.convertToWorldSpace({0, 0});
+    }
+    const bool grouped = config.positionType == ParticleConfig::PositionType::Grouped;
+
+    vertices_.clear();
+    indices_.clear();
+    vertices_.reserve(particles.size() * 4);
+    indices_.reserve(particles.size() * 6);
+    for (const Particle& p : particles) {
+        if (!grouped) shift = current - p.startPos;
+        const Vec2 c = p.pos - shift;
+        const float half = p.size * 0.5f;
+        if (half <= 0.0f) continue;
+        const float rad = p.rotation * std::numbers::pi_v<float> / 180.0f;
+        const float cs = std::cos(rad);
+        const float sn = std::sin(rad);
+        const SDL_Color color{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
+                              toByte(p.color.a * nodeAlpha)};
+        if (color.a == 0) continue;
+        const Vec2 corners[4] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+        const SDL_FPoint tc[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        const int base = int(vertices_.size());
+        for (int k = 0; k < 4; ++k) {
+            // Clockwise on screen with y up.
+            const Vec2 r{corners[k].x * cs + corners[k].y * sn,
+                         -corners[k].x * sn + corners[k].y * cs};
+            vertices_.push_back({toPixels(world.apply(c + r)), color, tc[k]});
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+    }
+    if (indices_.empty()) return;
+    setBlend(tex, config.blend.src, config.blend.dst);
+    SDL_RenderGeometry(renderer_, tex, vertices_.data(), int(vertices_.size()), indices_.data(),
+                       int(indices_.size()));
+}
+
+void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (&pos)[4],
+                             const Vec2 (&uv)[4], int texW, int texH, SDL_Color color) {
+    if (texW <= 0 || texH <= 0) return;
+    SDL_Vertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k].position = toPixels(world.apply(pos[k]));
+        v[k].color = color;
+        v[k].tex_coord = {uv[k].x / float(texW), uv[k].y / float(texH)};
+    }
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+}
+
+SDL_Texture* FrameRenderer::renderToTarget(const Node* scene) {
+    if (targetsFailed_) return nullptr;
+    if (!target_ || targetW_ != outW_ || targetH_ != outH_) {
+        if (target_) SDL_DestroyTexture(target_);
+        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    outW_, outH_);
+        targetW_ = outW_;
+        targetH_ = outH_;
+        if (!target_) {
+            targetsFailed_ = true;
+            log("render", std::string("no off-screen drawing, transitions drawn directly: ") +
+                              SDL_GetError());
+            return nullptr;
+        }
+    }
+    if (SDL_SetRenderTarget(renderer_, target_) != 0) {
+        targetsFailed_ = true;
+        return nullptr;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    drawScene(scene, 1.0f);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_BLEND);
+    return target_;
+}
+
+void FrameRenderer::drawProgressVertical(const Node* from, const Node* to, float progress) {
+    drawScene(from, 1.0f);
+    const int band = int(std::lround(progress * float(outH_)));
+    if (band <= 0) return;
+    const SDL_Rect clip{0, outH_ - band, outW_, band};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer_, &clip);
+    drawScene(to, 1.0f);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void FrameRenderer::drawCrossFade(const Node* from, const Node* to, float progress) {
+    drawScene(to, 1.0f);
+    const float out = 1.0f - progress;
+    if (out <= 0.0f) return;
+    if (SDL_Texture* shot = renderToTarget(from)) {
+        SDL_SetTextureAlphaMod(shot, toByte(out));
+        SDL_RenderCopy(renderer_, shot, nullptr, nullptr);
+        return;
+    }
+    drawScene(from, out);
+}
+
+void FrameRenderer::drawFadeTiles(const Node* from, const Node* to, float progress) {
+    drawScene(to, 1.0f);
+    SDL_Texture* shot = renderToTarget(from);
+    const float maxDistance = float((kTileColumns - 1) + (kTileRows - 1));
+    for (int row = 0; row < kTileRows; ++row) {  // row 0 at the top of the screen
+        for (int col = 0; col < kTileColumns; ++col) {
+            // The wave starts at the top-right tile and runs towards the bottom-left one.
+            const float distance = float((kTileColumns - 1 - col) + row) / maxDistance;
+            const float start = distance * (1.0f - kTileFadeSpan);
+            const float fade = std::clamp((progress - start) / kTileFadeSpan, 0.0f, 1.0f);
+            const float a = 1.0f - fade;
+            if (a <= 0.0f) continue;
+            const int x0 = outW_ * col / kTileColumns;
+            const int x1 = outW_ * (col + 1) / kTileColumns;
+            const int y0 = outH_ * row / kTileRows;
+            const int y1 = outH_ * (row + 1) / kTileRows;
+            const SDL_Rect tile{x0, y0, x1 - x0, y1 - y0};
+            if (shot) {
+                SDL_SetTextureAlphaMod(shot, toByte(a));
+                SDL_RenderCopy(renderer_, shot, &tile, &tile);
+            } else {
+                SDL_RenderSetClipRect(renderer_, &tile);
+                drawScene(from, a);
+            }
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+SDL_Texture* FrameRenderer::textureFor(const Texture* texture) {
+    if (!texture->backendData) texture->backendData = std::make_shared<int>(0);
+    auto it = textures_.find(texture);
+    if (it != textures_.end()) {
+        if (it->second.token.lock() == texture->backendData) return it->second.texture;
+        // A new picture at the address of one that was freed.
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+    }
+    const Image& image = texture->image();
+    SDL_Texture* tex = nullptr;
+    if (image.width > 0 && image.height > 0 &&
+        image.rgba.size() >= std::size_t(image.width) * std::size_t(image.height) * 4) {
+        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                image.width, image.height);
+        if (tex) {
+            SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        } else {
+            log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
+        }
+    }
+    // Remembered even when it failed, so a failing picture is tried and reported once.
+    textures_[texture] = Uploaded{texture->backendData, tex};
+    return tex;
+}
+
+void FrameRenderer::forgetFreedTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.token.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// --- overlay shapes ---------------------------------------------------------------------------
+
+void FrameRenderer::fillPolygon(const std::vector<Vec2>& ring, Color c) {
+    if (ring.size() < 3) return;
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color color{c.r, c.g, c.b, c.a};
+    for (Vec2 p : ring) vertices_.push_back({toPixels(p), color, {0, 0}});
+    for (int k = 1; k + 1 < int(ring.size()); ++k) {
+        indices_.push_back(0);
+        indices_.push_back(k);
+        indices_.push_back(k + 1);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), int(vertices_.size()), indices_.data(),
+                       int(indices_.size()));
+}
+
+void FrameRenderer::fillRect(const Rect& r, Color c) {
+    fillPolygon(
+        {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}},
+        c);
+}
+
+void FrameRenderer::drawLine(Vec2 from, Vec2 to, float thickness, Color c) {
+    const Vec2 d = to - from;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    if (len <= 0.0f) return;
+    const Vec2 n{-d.y / len * thickness * 0.5f, d.x / len * thickness * 0.5f};
+    fillPolygon({from + n, to + n, to - n, from - n}, c);
+}
+
+void FrameRenderer::fillCircle(Vec2 centre, float radius, Color c) {
+    constexpr int kSegments = 40;
+    std::vector<Vec2> ring;
+    ring.reserve(kSegments);
+    for (int k = 0; k < kSegments; ++k) {
+        const float a = 2.0f * std::numbers::pi_v<float> * float(k) / kSegments;
+        ring.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    fillPolygon(ring, c);
+}
+
+void FrameRenderer::fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
+                            Color c) {
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    const int segments = std::max(1, int(std::ceil(fraction * 60.0f)));
+    for (int k = 0; k < segments; ++k) {
+        // Clockwise from the top: angle measured from +y towards +x.
+        const float a0 = 2.0f * std::numbers::pi_v<float> * fraction * float(k) / segments;
+        const float a1 = 2.0f * std::numbers::pi_v<float> * fraction * float(k + 1) / segments;
+        const Vec2 u0{std::sin(a0), std::cos(a0)};
+        const Vec2 u1{std::sin(a1), std::cos(a1)};
+        fillPolygon({centre + u0 * innerRadius, centre + u0 * outerRadius,
+                     centre + u1 * outerRadius, centre + u1 * innerRadius},
+                    c);
+    }
+}
+
+}  // namespace engine::sdl

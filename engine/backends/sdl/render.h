@@ -1,0 +1,95 @@
+// Turns the director's frame (scenes, transitions) into textured triangles on an SDL renderer.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/desktop.h"
+#include "engine/math.h"
+
+namespace engine {
+class Director;
+class Node;
+class Texture;
+class Sprite;
+class MenuItemImage;
+class ParticleSystem;
+}  // namespace engine
+
+namespace engine::sdl {
+
+// Installs SDL2_image's decoder as the engine's picture decoder (once; later calls do nothing).
+void installImageDecoder();
+
+class FrameRenderer : public OverlayCanvas {
+  public:
+    // Draws with renderer, which must outlive this object.
+    explicit FrameRenderer(SDL_Renderer* renderer);
+    ~FrameRenderer() override;
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    // Clears the output and draws what the player sees now: the active scene, or both
+    // scenes of a running transition.
+    void drawFrame(Director& director);
+    // Decodes and uploads every picture of the tree under root that is not uploaded yet.
+    void preload(const Node& root);
+    // SDL textures made so far (for tests).
+    std::size_t uploadedTextures() const { return textures_.size(); }
+
+    void fillRect(const Rect& r, Color c) override;
+    void drawLine(Vec2 from, Vec2 to, float thickness, Color c) override;
+    void fillCircle(Vec2 centre, float radius, Color c) override;
+    void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
+                 Color c) override;
+
+  private:
+    struct Uploaded {
+        std::weak_ptr<void> token;
+        SDL_Texture* texture = nullptr;
+    };
+
+    void beginOutput();
+    void drawTree(const Node& node, const Affine& parentWorld, float alpha);
+    void drawNode(const Node& node, const Affine& world, float alpha);
+    void drawSprite(const Sprite& sprite, const Affine& world, float alpha);
+    void drawButton(const MenuItemImage& item, const Affine& world, float alpha);
+    void drawParticles(const ParticleSystem& system, const Affine& world, float alpha);
+    // Draws a quad of the texture; corners in content space and texture pixels, in the order
+    // lower-left, lower-right, upper-right, upper-left.
+    void drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4],
+                  int texW, int texH, SDL_Color color);
+    void drawScene(const Node* scene, float alpha);
+    void drawProgressVertical(const Node* from, const Node* to, float progress);
+    void drawCrossFade(const Node* from, const Node* to, float progress);
+    void drawFadeTiles(const Node* from, const Node* to, float progress);
+    // Renders scene into the off-screen target; null when the renderer cannot.
+    SDL_Texture* renderToTarget(const Node* scene);
+    void setBlend(SDL_Texture* tex, int src, int dst);
+    SDL_FPoint toPixels(Vec2 design) const;
+    SDL_Texture* textureFor(const Texture* texture);
+    void forgetFreedTextures();
+    void fillPolygon(const std::vector<Vec2>& ring, Color c);
+
+    SDL_Renderer* renderer_;
+    int outW_ = 960;
+    int outH_ = 640;
+    float designW_ = 960.0f;
+    float designH_ = 640.0f;
+    float sx_ = 1.0f;
+    float sy_ = 1.0f;
+    std::unordered_map<const Texture*, Uploaded> textures_;
+    SDL_Texture* target_ = nullptr;
+    int targetW_ = 0;
+    int targetH_ = 0;
+    bool targetsFailed_ = false;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::uint64_t drawnFrames_ = 0;
+};
+
+}  // namespace engine::sdl
