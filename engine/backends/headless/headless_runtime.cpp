@@ -1,0 +1,95 @@
+#include <cmath>
+
+#include "engine/application.h"
+#include "engine/assets.h"
+#include "engine/headless.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/random.h"
+#include "engine/view.h"
+
+namespace engine {
+
+namespace {
+constexpr float kViewWidth = 960.0f;
+constexpr float kViewHeight = 640.0f;
+}  // namespace
+
+HeadlessRuntime::HeadlessRuntime(HeadlessOptions options)
+    : director_(std::make_unique<Director>()) {
+    setCurrentDirector(director_.get());
+    setLogToStderr(options.logToStderr);
+    auto view = std::make_unique<GLView>("headless", Size{kViewWidth, kViewHeight});
+    view->setDesignResolutionSize(kViewWidth, kViewHeight, ResolutionPolicy::ExactFit);
+    director_->setView(std::move(view));
+    auto audio = std::make_unique<RecordingAudioBackend>();
+    audio_ = audio.get();
+    director_->audio().setBackend(std::move(audio));
+    director_->assets().setSearchPath(std::move(options.assetFolders));
+    seedRandom(options.seed);
+}
+
+HeadlessRuntime::~HeadlessRuntime() {
+    director_.reset();
+    setCurrentDirector(nullptr);
+}
+
+bool HeadlessRuntime::launch(Application& app) {
+    app_ = &app;
+    app.initGLContextAttrs();
+    return app.applicationDidFinishLaunching();
+}
+
+void HeadlessRuntime::runFrames(std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (director_->hasEnded()) return;
+        director_->mainLoop(kFrameSeconds);
+        ++frames_;
+    }
+}
+
+void HeadlessRuntime::advance(double seconds) {
+    if (!(seconds > 0.0) || !std::isfinite(seconds)) return;
+    // Whole frames covering seconds; a hair of rounding over a frame boundary is not a frame.
+    const double frames = std::ceil(seconds / kFrameSeconds - 1e-9);
+    runFrames(std::uint64_t(frames));
+}
+
+bool HeadlessRuntime::touch(TouchPhase phase, Vec2 designPoint, int id) {
+    const Vec2 viewPoint{designPoint.x, kViewHeight - designPoint.y};
+    return director_->eventDispatcher().handleTouch(phase, id, viewPoint);
+}
+
+void HeadlessRuntime::drag(Vec2 from, const std::vector<Vec2>& path, int id) {
+    touch(TouchPhase::Began, from, id);
+    for (const Vec2& p : path) touch(TouchPhase::Moved, p, id);
+    touch(TouchPhase::Ended, path.empty() ? from : path.back(), id);
+}
+
+void HeadlessRuntime::tap(Vec2 p, int id) {
+    touch(TouchPhase::Began, p, id);
+    touch(TouchPhase::Ended, p, id);
+}
+
+void HeadlessRuntime::keyReleased(int keyCode) {
+    director_->eventDispatcher().handleKeyReleased(keyCode);
+}
+
+void HeadlessRuntime::enterBackground() {
+    if (background_) return;
+    background_ = true;
+    if (Application* app = app_ ? app_ : Application::instance())
+        app->applicationDidEnterBackground();
+    director_->audio().backend().pauseAll();
+}
+
+void HeadlessRuntime::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    if (Application* app = app_ ? app_ : Application::instance()) {
+        app->applicationWillEnterForeground();
+    }
+    director_->audio().backend().resumeAll();
+}
+
+}  // namespace engine
