@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ struct BlendFunc {
 };
 
 struct Particle {
-    Vec2 pos;        // relative to the emitter's start (free) or to the system (relative)
-    Vec2 startPos;   // where the system was when the particle was born (free mode)
+    Vec2 pos;       // relative to the emitter's start (free) or to the system (relative)
+    Vec2 startPos;  // where the system was when the particle was born (free mode)
     Color4F color;
     Color4F deltaColor;
     float size = 0, deltaSize = 0;
@@ -72,11 +73,13 @@ bool parseParticleConfig(std::span<const std::uint8_t> plistBytes, ParticleConfi
                          std::vector<std::uint8_t>& embeddedPng);
 
 class ParticleSystem : public Node {
-public:
+  public:
+    // An empty, inactive system anchored at its centre.
     ParticleSystem();
     // A missing or malformed definition gives an inactive system that draws nothing.
     static std::unique_ptr<ParticleSystem> create(std::string_view plistFile);
 
+    // NodeKind::Particles.
     NodeKind kind() const override { return NodeKind::Particles; }
     // The definition file it was made from.
     const std::string& file() const { return file_; }
@@ -85,16 +88,22 @@ public:
     void stopSystem();
     // Clears live particles and starts emitting again from the beginning.
     void resetSystem();
+    // True while emitting.
     bool isActive() const { return active_; }
 
+    // The live particles, in no particular order.
     std::span<const Particle> particles() const { return {pool_.data(), count_}; }
+    // The definition as read; defaults when it could not be read.
     const ParticleConfig& config() const { return config_; }
+    // The particles' picture; null when the definition could not be read.
     Texture* texture() const { return texture_; }
 
+    // Joins the running scene and starts the per-frame simulation.
     void onEnter() override;
+    // Emits and moves the particles by dt seconds.
     void update(float dt) override;
 
-private:
+  private:
     std::string file_;
     ParticleConfig config_;
     Texture* texture_ = nullptr;
@@ -103,6 +112,8 @@ private:
     bool active_ = false;
     float elapsed_ = 0;
     float emitCounter_ = 0;
+    // The systems' own generator, so they leave the game's random sequence alone.
+    std::minstd_rand random_;
 };
 
 }  // namespace engine

@@ -35,9 +35,9 @@ void setImageDecoder(ImageDecoder decoder);
 bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 
 class Texture {
-public:
-    Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height,
-            bool standIn);
+  public:
+    // A texture of the encoded picture bytes, of width by height pixels.
+    Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height, bool standIn);
 
     // The name the texture was asked for with, exactly as the game wrote it.
     const std::string& name() const { return name_; }
@@ -54,7 +54,7 @@ public:
     // Slot for a render backend's own copy of the texture.
     mutable std::shared_ptr<void> backendData;
 
-private:
+  private:
     std::string name_;
     std::vector<std::uint8_t> bytes_;
     int width_ = 0;
@@ -65,17 +65,25 @@ private:
 };
 
 class TextureCache {
-public:
+  public:
     // The texture of a picture file; loads it the first time, returns the same one afterwards.
     Texture* textureForFile(std::string_view file);
     // Adds a texture from bytes in memory under a name (e.g. a particle's embedded picture).
     Texture* addImageData(std::string_view name, std::span<const std::uint8_t> bytes);
+    // A stand-in box shown under name where there is no picture at all (e.g. an unknown
+    // sprite-frame name); made and logged with why only the first time. Reads no file.
+    Texture* standInFor(std::string_view name, std::string_view why);
     // How many times a file was read from the asset search path.
     std::size_t fileLoads() const { return fileLoads_; }
-    void removeAll() { textures_.clear(); }
+    // Forgets every texture; sprites still showing one must not be drawn afterwards.
+    void removeAll() {
+        textures_.clear();
+        standIns_.clear();
+    }
 
-private:
+  private:
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
+    std::unordered_map<std::string, std::unique_ptr<Texture>> standIns_;
     std::size_t fileLoads_ = 0;
 };
 
@@ -92,14 +100,16 @@ struct SpriteFrame {
 };
 
 class SpriteFrameCache {
-public:
+  public:
     // Loads every frame of an XML plist sheet (formats 0 to 3). Returns false and logs on a
     // missing or malformed sheet; frames already read stay loaded.
     bool addSpriteFramesWithFile(std::string_view plistFile);
+    // The loaded frame of that name, or null.
     const SpriteFrame* frame(std::string_view name) const;
+    // Forgets every frame; sprites still showing one must not be drawn afterwards.
     void removeAll() { frames_.clear(); }
 
-private:
+  private:
     std::unordered_map<std::string, SpriteFrame> frames_;
 };
 

@@ -1,0 +1,113 @@
+#include "engine/assets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "asset_path.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kTag = "assets";
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::string quote(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+}  // namespace
+
+bool isSafeAssetName(std::string_view name) {
+    if (name.empty() || isSeparator(name.front())) return false;
+    if (name.find('\0') != std::string_view::npos) return false;
+    // "C:..." would be absolute on the phone's build host tools; no asset name starts so.
+    if (name.size() >= 2 && name[1] == ':') return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !isSeparator(name[end])) ++end;
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string_view assetFolderOf(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
+}
+
+std::string siblingAssetName(std::string_view dataFile, std::string_view reference) {
+    const std::string_view folder = assetFolderOf(dataFile);
+    const std::size_t slash = reference.find_last_of("/\\");
+    if (slash == std::string_view::npos) return std::string(folder) + std::string(reference);
+    if (reference.substr(0, slash + 1) == folder) return std::string(reference);
+    if (folder.empty() && isSafeAssetName(reference)) return std::string(reference);
+    return std::string(folder) + std::string(reference.substr(slash + 1));
+}
+
+void AssetSource::setSearchPath(std::vector<std::string> folders) {
+    folders_ = std::move(folders);
+    reported_.clear();
+}
+
+std::optional<std::string> AssetSource::resolve(std::string_view name) const {
+    if (!isSafeAssetName(name)) {
+        log(kTag, "refused asset name " + quote(name) +
+                      ": names must be relative and stay inside the asset folders");
+        return std::nullopt;
+    }
+    const std::filesystem::path relative{std::string(name)};
+    for (const std::string& folder : folders_) {
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::path(folder) / relative;
+        if (std::filesystem::is_regular_file(full, ec)) return full.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name) {
+    const bool reported = std::find(reported_.begin(), reported_.end(), name) != reported_.end();
+    auto report = [&](const std::string& text) {
+        if (reported) return;
+        reported_.emplace_back(name);
+        log(kTag, text);
+    };
+    if (!isSafeAssetName(name)) {
+        report("refused asset name " + quote(name) +
+               ": names must be relative and stay inside the asset folders");
+        return std::nullopt;
+    }
+    const std::optional<std::string> path = resolve(name);
+    if (!path) {
+        std::string folders;
+        for (const std::string& folder : folders_) {
+            folders += folders.empty() ? "" : ", ";
+            folders += quote(folder);
+        }
+        report("asset file not found: " + quote(name) + " (searched " +
+               (folders.empty() ? std::string("no folders") : folders) + ")");
+        return std::nullopt;
+    }
+    std::ifstream in(*path, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!in && !in.eof()) {
+        report("could not read asset file " + quote(name) + " at " + quote(*path));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace engine
