@@ -35,7 +35,7 @@ void setImageDecoder(ImageDecoder decoder);
 bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 
 class Texture {
-  public:
+public:
     // A texture of the encoded picture bytes, of width by height pixels.
     Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height, bool standIn);
 
@@ -54,7 +54,7 @@ class Texture {
     // Slot for a render backend's own copy of the texture.
     mutable std::shared_ptr<void> backendData;
 
-  private:
+private:
     std::string name_;
     std::vector<std::uint8_t> bytes_;
     int width_ = 0;
@@ -65,7 +65,7 @@ class Texture {
 };
 
 class TextureCache {
-  public:
+public:
     // The texture of a picture file; loads it the first time, returns the same one afterwards.
     Texture* textureForFile(std::string_view file);
     // Adds a texture from bytes in memory under a name (e.g. a particle's embedded picture).
@@ -81,7 +81,7 @@ class TextureCache {
         standIns_.clear();
     }
 
-  private:
+private:
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, std::unique_ptr<Texture>> standIns_;
     std::size_t fileLoads_ = 0;
@@ -100,7 +100,7 @@ struct SpriteFrame {
 };
 
 class SpriteFrameCache {
-  public:
+public:
     // Loads every frame of an XML plist sheet (formats 0 to 3). Returns false and logs on a
     // missing or malformed sheet; frames already read stay loaded.
     bool addSpriteFramesWithFile(std::string_view plistFile);
@@ -109,7 +109,7 @@ class SpriteFrameCache {
     // Forgets every frame; sprites still showing one must not be drawn afterwards.
     void removeAll() { frames_.clear(); }
 
-  private:
+private:
     std::unordered_map<std::string, SpriteFrame> frames_;
 };
 
