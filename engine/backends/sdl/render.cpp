@@ -257,12 +257,19 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
         pos[1] = {w, 0};
         pos[2] = {w, h};
         pos[3] = {0, h};
-        const float l = flip ? float(texW) : 0.0f;
-        const float r = flip ? 0.0f : float(texW);
-        uv[0] = {l, float(texH)};
-        uv[1] = {r, float(texH)};
-        uv[2] = {r, 0};
-        uv[3] = {l, 0};
+        // The sprite's part of the texture (all of it unless a rectangle was set).
+        const Rect r = sprite.textureRect();
+        const bool whole = r.width <= 0 || r.height <= 0;
+        const float left = whole ? 0.0f : r.x;
+        const float top = whole ? 0.0f : r.y;
+        const float right = whole ? float(texW) : r.x + r.width;
+        const float bottom = whole ? float(texH) : r.y + r.height;
+        const float l = flip ? right : left;
+        const float rr = flip ? left : right;
+        uv[0] = {l, bottom};
+        uv[1] = {rr, bottom};
+        uv[2] = {rr, top};
+        uv[3] = {l, top};
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     drawQuad(tex, world, pos, uv, texW, texH, color);
@@ -360,6 +367,14 @@ void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (
         v[k].color = color;
         v[k].tex_coord = {uv[k].x / float(texW), uv[k].y / float(texH)};
     }
+    // SDL's software renderer draws an axis-aligned quad as a plain blit and loses a picture
+    // turned a quarter (a rotation of 90 degrees, a rotated sheet frame). A hundredth of a
+    // pixel off square makes it draw triangles instead.
+    const bool horizontal =
+        v[0].position.y == v[1].position.y && v[1].position.x == v[2].position.x;
+    const bool vertical = v[0].position.x == v[1].position.x && v[1].position.y == v[2].position.y;
+    const bool uAlongEdge = v[0].tex_coord.x != v[1].tex_coord.x;
+    if ((horizontal && !uAlongEdge) || (vertical && uAlongEdge)) v[2].position.x += 0.01f;
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
 }
