@@ -1,0 +1,118 @@
+// A headless run of one activity, played the way a child plays it: taps on the buttons' boxes,
+// drags of the tools in small moves, and the clock moved in frames. Touch points always come from
+// the nodes' actual boxes, so any picture sizes will do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/headless.h"
+#include "engine/menu.h"
+#include "engine/node.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "host/recording_host.h"
+
+namespace dalewick::testing {
+
+// One effect-sound call as the audio facility saw it.
+struct SoundCall {
+    engine::SoundEvent::Op op = engine::SoundEvent::Op::Play;
+    std::string file;
+    bool loop = false;
+    std::uint32_t id = 0;
+};
+
+// One scene replacement as it was asked for.
+struct Replacement {
+    std::string toClass;
+    engine::TransitionKind kind = engine::TransitionKind::None;
+    float duration = 0.0f;
+};
+
+// Writes a PNG header of the given size under folder/name, enough for the headless runtime,
+// which reads pictures only for their sizes.
+void writePicture(const std::filesystem::path& folder, std::string_view name, int width,
+                  int height);
+
+// Whether two points lie within tolerance of each other on both axes.
+inline bool near(engine::Vec2 a, engine::Vec2 b, float tolerance = 1e-3f) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
+}
+
+class ActivityHarness : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Pictures of these sizes take over from the pack by name; call before start().
+    void overridePicture(std::string_view name, int width, int height);
+    // Builds the screen with its createScene() and runs it.
+    template <class T>
+    void start() {
+        makeRuntime();
+        runtime_->director().runWithScene(T::createScene());
+    }
+
+    engine::HeadlessRuntime& runtime() { return *runtime_; }
+    // The screen's layer.
+    engine::Node* layer() const;
+    // The nth sprite (in tree order) showing file, or null.
+    engine::Sprite* sprite(std::string_view file, int nth = 0) const;
+    // The empty sprite whose texture rectangle has this size, or null.
+    engine::Sprite* zone(float width, float height) const;
+    // The button whose normal picture is file, or null.
+    engine::MenuItemImage* button(std::string_view file) const;
+    // The particle systems made from file, in tree order.
+    std::vector<engine::ParticleSystem*> particles(std::string_view file) const;
+
+    static engine::Vec2 centre(const engine::Node* node);
+    // The point at which `tool`, placed there, overlaps `target` by one unit at the edge that
+    // faces away from `avoid` and does not touch `avoid`; fails the test if there is none.
+    static engine::Vec2 pointTouching(const engine::Node* tool, const engine::Node* target,
+                                      const engine::Node* avoid);
+    static bool overlaps(const engine::Node* a, const engine::Node* b);
+
+    // A tap at the centre of the button's box.
+    void press(const engine::Node* button);
+    void down(engine::Vec2 p) { ASSERT_TRUE(runtime_->touch(engine::TouchPhase::Began, p)); }
+    void move(engine::Vec2 p) { ASSERT_TRUE(runtime_->touch(engine::TouchPhase::Moved, p)); }
+    void up(engine::Vec2 p) { ASSERT_TRUE(runtime_->touch(engine::TouchPhase::Ended, p)); }
+    // Moves from `from` to `to` in steps of at most `step` units (the last move lands on `to`).
+    void glide(engine::Vec2 from, engine::Vec2 to, float step = 4.0f);
+    // n moves around p, alternating half a unit either side, so each one overlaps like p does.
+    void scrub(engine::Vec2 p, int n);
+    // Runs whole frames covering the seconds.
+    void advance(double seconds) { runtime_->advance(seconds); }
+    void frames(std::uint64_t n) { runtime_->runFrames(n); }
+
+    // Sound calls since the last clearSounds().
+    const std::vector<SoundCall>& sounds() const { return sounds_; }
+    void clearSounds() { sounds_.clear(); }
+    int plays(std::string_view file) const;
+    int stopAlls() const;
+    // Files of the looping effects playing now.
+    std::vector<std::string> looping() const;
+    const std::vector<Replacement>& replacements() const { return replacements_; }
+    host::RecordingHost& host() { return *host_; }
+
+  private:
+    void makeRuntime();
+
+    std::filesystem::path overrides_;
+    std::unique_ptr<engine::HeadlessRuntime> runtime_;
+    host::RecordingHost* host_ = nullptr;
+    std::vector<SoundCall> sounds_;
+    std::vector<Replacement> replacements_;
+};
+
+}  // namespace dalewick::testing
