@@ -108,3 +108,8 @@ std::vector<std::string> recorded(const char* className) {
 }
 
 }  // namespace jvmtest
+
+// LeakSanitizer: the JVM keeps memory until the process ends; leaks of our own still count.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\n";
+}
