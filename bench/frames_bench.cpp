@@ -52,8 +52,7 @@ const bool kRegistered = [] {
         const std::string name(s.className);
         benchmark::RegisterBenchmark(("Frame/" + name).c_str(), framesOfScreen, name)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("DriverFrames36000/" + name).c_str(), driverFrames36000,
-                                     name)
+        benchmark::RegisterBenchmark(("DriverFrames36000/" + name).c_str(), driverFrames36000, name)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark(("State/" + name).c_str(), stateOfScreen, name)
