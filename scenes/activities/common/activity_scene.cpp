@@ -115,6 +115,12 @@ void ActivityScene::growScale(engine::Node* node, double step) {
     node->setScale(grownScale(node->scale(), step));
 }
 
+bool ActivityScene::growUpTo(engine::Node* node, double step, double cap) {
+    if (static_cast<double>(node->scale()) > cap) return false;
+    growScale(node, step);
+    return true;
+}
+
 float ActivityScene::grownScale(float scale, double step) {
     return static_cast<float>(static_cast<double>(scale) + step);
 }

@@ -86,6 +86,8 @@ class ActivityScene : public GameScene {
 
     // One frame of growth: the node's scale plus step, summed in double, stored as float.
     static void growScale(engine::Node* node, double step);
+    // One frame of growth while the scale, compared in double, is at most cap. True if grown.
+    static bool growUpTo(engine::Node* node, double step, double cap);
     // The same sum on a bare scale value.
     static float grownScale(float scale, double step);
 
