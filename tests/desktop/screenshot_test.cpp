@@ -8,12 +8,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/headless.h"
+#include "scenes/screens.h"
 
 namespace {
 
@@ -216,6 +219,9 @@ TEST_F(ScreenshotTest, FlipAndRotationTurnThePicture) {
         auto* turned = s.addChild(engine::Sprite::create("top red.png"));
         turned->setPosition(800, 320);
         turned->setRotation(90);
+        auto* upsideDown = s.addChild(engine::Sprite::create("top red.png"));
+        upsideDown->setPosition(800, 500);
+        upsideDown->setRotation(180);
     });
     auto s = shot();
     EXPECT_TRUE(isRed(s->at({175, 320})));
@@ -226,6 +232,51 @@ TEST_F(ScreenshotTest, FlipAndRotationTurnThePicture) {
     EXPECT_TRUE(isRed(s->at({825, 320})))
         << s->at({825, 320}).r << "," << s->at({825, 320}).g << "," << s->at({825, 320}).b;
     EXPECT_TRUE(isBlue(s->at({775, 320})));
+    EXPECT_TRUE(isRed(s->at({800, 475})));
+    EXPECT_TRUE(isBlue(s->at({800, 525})));
+}
+
+// A frame stored turned a quarter clockwise in its sheet shows upright, and mirrored when
+// flipped: a 50 by 100 picture, red on top, blue below, left a green stripe.
+TEST_F(ScreenshotTest, RotatedSheetFrameShowsUpright) {
+    // Stored turned: the picture's top is the region's right side, its left the region's top.
+    writePicture(dir_ / "sheet.png", 100, 50, [](const SDL_PixelFormat* f, int x, int y) {
+        if (y < 10) return SDL_MapRGBA(f, 0, 255, 0, 255);
+        return x >= 50 ? SDL_MapRGBA(f, 255, 0, 0, 255) : SDL_MapRGBA(f, 0, 0, 255, 255);
+    });
+    {
+        std::ofstream plist(dir_ / "sheet.plist");
+        plist << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>frames</key><dict>
+<key>turned.png</key><dict>
+<key>frame</key><string>{{0,0},{50,100}}</string>
+<key>offset</key><string>{0,0}</string>
+<key>rotated</key><true/>
+<key>sourceColorRect</key><string>{{0,0},{50,100}}</string>
+<key>sourceSize</key><string>{50,100}</string>
+</dict></dict>
+<key>metadata</key><dict><key>format</key><integer>2</integer>
+<key>textureFileName</key><string>sheet.png</string></dict>
+</dict></plist>)";
+    }
+    ASSERT_TRUE(director().spriteFrameCache().addSpriteFramesWithFile("sheet.plist"));
+    show([](engine::Scene& s) {
+        auto* upright = s.addChild(engine::Sprite::createWithSpriteFrameName("turned.png"));
+        upright->setPosition(300, 320);
+        auto* mirrored = s.addChild(engine::Sprite::createWithSpriteFrameName("turned.png"));
+        mirrored->setPosition(600, 320);
+        mirrored->setFlippedX(true);
+    });
+    auto s = shot();
+    EXPECT_TRUE(isRed(s->at({300, 345})));
+    EXPECT_TRUE(isBlue(s->at({300, 295})));
+    const Rgb leftEdge = s->at({278, 320});
+    EXPECT_TRUE(leftEdge.g > 200 && leftEdge.r < 60) << leftEdge.r << "," << leftEdge.g;
+    const Rgb mirroredRight = s->at({622, 320});
+    EXPECT_TRUE(mirroredRight.g > 200 && mirroredRight.r < 60);
+    EXPECT_TRUE(isRed(s->at({600, 345})));
+    EXPECT_TRUE(isBlack(s->at({300, 380})));  // 100 tall: nothing above 370
 }
 
 struct LookCase {
@@ -356,6 +407,36 @@ TEST_F(ScreenshotTest, TransitionsShowBothScenesOnTheWay) {
         EXPECT_TRUE(isBlue(after->at({480, 320})));
         EXPECT_FALSE(midway->sameAs(*before));
         EXPECT_FALSE(midway->sameAs(*after));
+    }
+}
+
+// Every navigation screen draws a picture made of more than one colour.
+TEST(ScreenScreenshots, ScreensDrawSomething) {
+    for (const char* name : {"MainScene", "LoadingScene", "SelectionScene", "AnimalScene"}) {
+        SCOPED_TRACE(name);
+        const dalewick::ScreenEntry* entry = dalewick::findScreen(name);
+        ASSERT_NE(entry, nullptr);
+        if (!entry->createScene) continue;
+        engine::HeadlessOptions options;
+        options.assetFolders = {DALEWICK_PACK_DIR};
+        engine::HeadlessRuntime runtime(options);
+        runtime.director().runWithScene(entry->createScene());
+        runtime.advance(1.0);
+        const fs::path file =
+            fs::temp_directory_path() / ("dalewick-screen-" + std::to_string(getpid()) + ".png");
+        std::string error;
+        ASSERT_TRUE(engine::saveScreenshot(file.string(), error)) << error;
+        Shot shot(file);
+        fs::remove(file);
+        ASSERT_TRUE(shot.ok());
+        std::set<int> colours;
+        for (int y = 0; y < 640; y += 8) {
+            for (int x = 0; x < 960; x += 8) {
+                const Rgb c = shot.at({float(x), float(y)});
+                colours.insert(c.r << 16 | c.g << 8 | c.b);
+            }
+        }
+        EXPECT_GT(colours.size(), 2u);
     }
 }
 

@@ -352,6 +352,13 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 SDL_GetWindowSize(window, &w, &h);
                 view->setFrameSize({float(w), float(h)});
             }
+            if (options.traceFrames) {
+                SDL_RendererInfo info;
+                if (SDL_GetRendererInfo(renderer, &info) == 0) {
+                    std::fprintf(stderr, "renderer %s%s\n", info.name,
+                                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " vsync" : "");
+                }
+            }
             DesktopLoop loop(*director, app, options, window, renderer);
             status = loop.run();
         }
