@@ -45,6 +45,17 @@ TEST_F(NavigationFrameTest, BackKeyAsksForTheExitDialogueAndEveryKeyIsLogged) {
     }
 }
 
+TEST_F(NavigationFrameTest, BannerIsShownExceptOnTheLoadingScreen) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        restart();
+        run(s.create());
+        const bool loading = s.name == "LoadingScene";
+        EXPECT_EQ(hostCalls().count("showAddBanner"), loading ? 0u : 1u);
+        EXPECT_EQ(hostCalls().count("hideAddBanner"), 0u);
+    }
+}
+
 TEST_F(NavigationFrameTest, OnlyTheMainMenuSwallowsTouches) {
     for (const Screen& s : kScreens) {
         SCOPED_TRACE(s.name);
