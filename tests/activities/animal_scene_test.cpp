@@ -291,12 +291,12 @@ TEST_F(AnimalTest, GrassReleasedShortOfTheMouthGoesHomeEveryTime) {
         EXPECT_EQ(plays("Sounds/click.mp3"), 1);
         glide(from, shortOfIt);
         EXPECT_EQ(grass_->position(), shortOfIt);
-        EXPECT_EQ(arrow_->position(), Vec2(574.23f, 428.00f));
+        EXPECT_EQ(arrow_->position(), (Vec2{574.23f, 428.00f}));
         ASSERT_FALSE(overlaps(grass_, mouth_));
         up(shortOfIt);
         EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), 1);
         EXPECT_EQ(grass_->position(), kGrassHome);
-        EXPECT_EQ(arrow_->position(), Vec2(654.08f, 454.00f));
+        EXPECT_EQ(arrow_->position(), (Vec2{654.08f, 454.00f}));
     }
 }
 
@@ -353,7 +353,7 @@ TEST_F(AnimalTest, EatingTakesTwoPointTwoSecondsPictureByPicture) {
         EXPECT_EQ(looping().size(), s.eating ? 1u : 0u);
         EXPECT_EQ(washing_->isEnabled(), !s.eating);
     }
-    EXPECT_EQ(grass_->position(), Vec2(620.28f, 374.00f));
+    EXPECT_EQ(grass_->position(), (Vec2{620.28f, 374.00f}));
     EXPECT_EQ(stopAlls(), 1);
     EXPECT_EQ(plays("Sounds/sparkle.mp3"), 1);
     // Restarted; a stand-in without a definition has nothing to emit.

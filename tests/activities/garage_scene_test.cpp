@@ -317,8 +317,8 @@ TEST_F(GarageTest, ATouchOnTwoToolsPicksBothAndMovesBoth) {
     down(kToolStart);
     EXPECT_EQ(plays(kClick), 2);
     move({600.0f, 450.0f});
-    EXPECT_EQ(brush_->position(), Vec2(600.0f, 450.0f));
-    EXPECT_EQ(hammer_->position(), Vec2(600.0f, 450.0f));
+    EXPECT_EQ(brush_->position(), (Vec2{600.0f, 450.0f}));
+    EXPECT_EQ(hammer_->position(), (Vec2{600.0f, 450.0f}));
     up({600.0f, 450.0f});
     EXPECT_EQ(plays(kBack), 2);
 }
@@ -373,7 +373,7 @@ TEST_F(GarageTest, EightyFourRubStepsCleanATyreAndTheStepNeedsBoth) {
     // The arrow over a clean tyre goes; the other one stays over its tyre.
     EXPECT_FALSE(arrows_[0]->isVisible());
     EXPECT_TRUE(arrows_[1]->isVisible());
-    EXPECT_EQ(arrows_[1]->position(), Vec2(223.10f, 268.00f));
+    EXPECT_EQ(arrows_[1]->position(), (Vec2{223.10f, 268.00f}));
     EXPECT_FALSE(showerButton_->isEnabled());
     EXPECT_EQ(plays(kSparkle), 0);
 
@@ -419,7 +419,7 @@ TEST_F(GarageTest, EachPickUpOfThePipeSpraysAnewAndEachReleaseEndsIt) {
         EXPECT_EQ(loops("Sounds/shower.mp3"), 1);
         ASSERT_EQ(sprays(), 1u);
         const auto* spray = particles("showerParticle.plist").front();
-        EXPECT_EQ(spray->position(), Vec2(430.0f, 610.0f));
+        EXPECT_EQ(spray->position(), (Vec2{430.0f, 610.0f}));
         EXPECT_EQ(spray->localZOrder(), -3);
         EXPECT_FLOAT_EQ(spray->scaleX(), 0.8f);
         EXPECT_FLOAT_EQ(spray->scaleY(), 1.0f);
@@ -511,8 +511,8 @@ TEST_F(GarageTest, ABlowSequenceTakesThreePointEightSecondsAndLocksTheHammer) {
     EXPECT_FALSE(arrows_[0]->isVisible());
     EXPECT_TRUE(arrows_[1]->isVisible());
     EXPECT_TRUE(arrows_[2]->isVisible());
-    EXPECT_EQ(arrows_[1]->position(), Vec2(627.04f, 342.00f));
-    EXPECT_EQ(arrows_[2]->position(), Vec2(476.62f, 376.00f));
+    EXPECT_EQ(arrows_[1]->position(), (Vec2{627.04f, 342.00f}));
+    EXPECT_EQ(arrows_[2]->position(), (Vec2{476.62f, 376.00f}));
     // The finger goes on, and lifts, while the hammer strikes: neither moves it.
     move(kEmpty);
     up(kEmpty);
@@ -552,7 +552,7 @@ TEST_F(GarageTest, ABlowSequenceTakesThreePointEightSecondsAndLocksTheHammer) {
     down(kEmpty);
     EXPECT_EQ(plays(kClick), 0);
     move({700.0f, 500.0f});
-    EXPECT_EQ(hammer_->position(), Vec2(700.0f, 500.0f));
+    EXPECT_EQ(hammer_->position(), (Vec2{700.0f, 500.0f}));
     up({700.0f, 500.0f});
     EXPECT_EQ(plays(kBack), 1);
     EXPECT_EQ(hammer_->position(), kToolHome);
