@@ -196,6 +196,7 @@ bool MainScene::init() {
         const layout::SpriteRow& spec = kLayout[i];
         engine::Node& parent =
             spec.parent == kOnLayer ? static_cast<engine::Node&>(*this) : *nodes_[spec.parent];
+        // The clouds and the bird come with their loops from the shared sky.
         switch (row) {
             case kCloudA:
             case kCloudB:
