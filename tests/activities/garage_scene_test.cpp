@@ -491,8 +491,11 @@ TEST_F(GarageTest, MudMissedByOneMoveKeepsTheShowerOpen) {
     cleanTyres();
     press(showerButton_);
     down(pipeHandle());
-    for (std::size_t k = 0; k < mud_.size(); ++k) scrub(sprayPoint(mud_[k]), k == 2 ? 50 : 51);
-    up(sprayPoint(mud_[3]));
+    // Mud 3 gets one move too few; the others are sprayed from where the pipe misses mud 3.
+    scrub(sprayPoint(mud_[2]), 50);
+    for (std::size_t k : {0u, 1u, 3u})
+        scrub(pointTouching(pipe_, mud_[k], mud_[2]) + kPipeGrip, 51);
+    up(kEmpty);
     EXPECT_EQ(mud_[2]->opacity(), 5);
     EXPECT_FALSE(dentButton_->isEnabled());
     EXPECT_TRUE(pipe_->isVisible());
