@@ -63,6 +63,7 @@ class ActivityHarness : public ::testing::Test {
         runtime_->director().runWithScene(T::createScene());
     }
 
+    // The runtime start() made.
     engine::HeadlessRuntime& runtime() { return *runtime_; }
     // The screen's layer.
     engine::Node* layer() const;
@@ -75,15 +76,18 @@ class ActivityHarness : public ::testing::Test {
     // The particle systems made from file, in tree order.
     std::vector<engine::ParticleSystem*> particles(std::string_view file) const;
 
+    // The centre of the node's design-space box.
     static engine::Vec2 centre(const engine::Node* node);
     // The point at which `tool`, placed there, overlaps `target` by one unit at the edge that
     // faces away from `avoid` and does not touch `avoid`; fails the test if there is none.
     static engine::Vec2 pointTouching(const engine::Node* tool, const engine::Node* target,
                                       const engine::Node* avoid);
+    // Whether the two nodes' design-space boxes overlap or touch.
     static bool overlaps(const engine::Node* a, const engine::Node* b);
 
     // A tap at the centre of the button's box.
     void press(const engine::Node* button);
+    // Touch 0 begins, moves, ends at a design-space point.
     void down(engine::Vec2 p) { ASSERT_TRUE(runtime_->touch(engine::TouchPhase::Began, p)); }
     void move(engine::Vec2 p) { ASSERT_TRUE(runtime_->touch(engine::TouchPhase::Moved, p)); }
     void up(engine::Vec2 p) { ASSERT_TRUE(runtime_->touch(engine::TouchPhase::Ended, p)); }
@@ -93,16 +97,20 @@ class ActivityHarness : public ::testing::Test {
     void scrub(engine::Vec2 p, int n);
     // Runs whole frames covering the seconds.
     void advance(double seconds) { runtime_->advance(seconds); }
+    // Runs n frames of 1/60 s.
     void frames(std::uint64_t n) { runtime_->runFrames(n); }
 
     // Sound calls since the last clearSounds().
     const std::vector<SoundCall>& sounds() const { return sounds_; }
     void clearSounds() { sounds_.clear(); }
+    // How many times file was played; how many times every effect was stopped at once.
     int plays(std::string_view file) const;
     int stopAlls() const;
     // Files of the looping effects playing now.
     std::vector<std::string> looping() const;
+    // Scene replacements asked for, in order.
     const std::vector<Replacement>& replacements() const { return replacements_; }
+    // The recording host installed for the test.
     host::RecordingHost& host() { return *host_; }
 
   private:

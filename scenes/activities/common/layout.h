@@ -38,7 +38,7 @@ struct ButtonRow {
     ButtonState state = ButtonState::Enabled;
 };
 
-// A tree that sways: rotates to -degrees, then to +degrees, `seconds` each way, forever.
+// A tree that sways (see startSway) by `degrees` either way.
 struct SwayRow {
     engine::Vec2 position;
     float scale = 1.0f;
