@@ -70,7 +70,7 @@ std::size_t ActionManager::runningCount(const Node* target) const {
     std::size_t n = 0;
     for (const auto* list : {&entries_, &incoming_}) {
         for (const Entry& e : *list) {
-            if (e.target == target && !e.stopped && !e.action->isDone()) ++n;
+            if (e.target == target && !e.stopped) ++n;
         }
     }
     return n;

@@ -311,7 +311,14 @@ class Sequence final : public IntervalAction {
         const double d = pieces_[found]->duration();
         double local = 1.0;
         if (t != 1.0 && d > 0.0) {
-            local = std::abs(tau - ends_[found]) <= kTimeEpsilon ? 1.0 : (tau - begin) / d;
+            // Snapped at both ends, so a piece reached on a frame boundary starts exactly.
+            if (std::abs(tau - ends_[found]) <= kTimeEpsilon) {
+                local = 1.0;
+            } else if (std::abs(tau - begin) <= kTimeEpsilon) {
+                local = 0.0;
+            } else {
+                local = (tau - begin) / d;
+            }
         }
         pieces_[found]->update(local);
     }
