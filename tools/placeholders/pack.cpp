@@ -186,12 +186,15 @@ void parseParticles(const Json& list, Recipe& r) {
         const std::string where = "particles \"" + p.name + "\"";
         checkName(p.name, where);
         const Json& texture = need(e, "texture", where);
-        if (texture.contains("file")) {
-            p.textureFile = text(texture, "file", where);
-            checkName(p.textureFile, where);
-        } else {
+        // "file" alone names a picture of the pack; with a "size" the picture is embedded
+        // and "file" is only the name a real picture beside the definition would take over.
+        p.textureFile = text(texture, "file", where);
+        if (!p.textureFile.empty()) checkName(p.textureFile, where);
+        if (texture.contains("size")) {
             p.embedded = pictureOf(texture, where + " texture");
             p.embedded->name = p.name + "#texture";
+        } else if (p.textureFile.empty()) {
+            fail(where, "the texture needs a \"file\", a \"size\" to embed, or both");
         }
         for (const auto& [key, value] : need(e, "keys", where).items()) {
             if (!value.is_number()) fail(where, "key \"" + key + "\" must be a number");
@@ -336,7 +339,7 @@ std::optional<Recipe> parseRecipe(std::string_view jsonText, std::string& error)
             unique(s.textureFile);
         }
         for (const auto& p : r.particles) {
-            if (!p.textureFile.empty() && !names.count(p.textureFile)) {
+            if (!p.embedded && !names.count(p.textureFile)) {
                 fail("particles \"" + p.name + "\"",
                      "its picture \"" + p.textureFile + "\" is not in the recipe");
             }
@@ -352,11 +355,14 @@ std::optional<Recipe> parseRecipe(std::string_view jsonText, std::string& error)
 
 std::vector<std::int16_t> synthesize(const SoundSpec& s) {
     const std::size_t n = std::size_t(std::lround(s.duration * kSampleRate));
-    std::vector<std::int16_t> out(n);
+    // A looping sound is made a little longer and its extra tail faded into its start, so the
+    // sample after its last one is its first one.
+    const std::size_t fade = s.loop ? std::min<std::size_t>(n / 4, kSampleRate / 50) : 0;
+    std::vector<std::int16_t> out(n + fade);
     std::uint32_t noise = 0x12345678u ^ std::uint32_t(s.freq * 1000);
     double phase = 0;
     double low = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n + fade; ++i) {
         const double t = double(i) / kSampleRate;
         const double u = double(i) / double(n);
         double f = s.freq + (s.to - s.freq) * u;
@@ -392,6 +398,11 @@ std::vector<std::int16_t> synthesize(const SoundSpec& s) {
         }
         out[i] = clip(v * env * s.volume);
     }
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double w = double(i) / double(fade);
+        out[i] = std::int16_t(std::lround(out[i] * w + out[n + i] * (1 - w)));
+    }
+    out.resize(n);
     return out;
 }
 

@@ -48,8 +48,8 @@ struct MusicSpec {
 
 struct ParticleSpec {
     std::string name;
-    std::string textureFile;              // a picture of the pack, or empty for embedded data
-    std::optional<PictureSpec> embedded;  // the picture put inside the definition
+    std::string textureFile;              // the textureFileName written into the definition
+    std::optional<PictureSpec> embedded;  // the picture put inside it, if any
     std::vector<std::pair<std::string, double>> numbers;
     std::vector<std::pair<std::string, bool>> isInteger;
 };

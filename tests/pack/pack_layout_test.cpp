@@ -1,0 +1,371 @@
+// Picture sizes against the layouts that use them: what a child must be able to reach,
+// cover or tell apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "pack_fixture.h"
+
+namespace dalewick::tools::testing {
+namespace {
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool intersects(const Box& o) const {
+        return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
+};
+
+struct Pt {
+    float x, y;
+};
+
+// The picture's size in design points at a scale; fails the test when the recipe lacks it.
+Pt sizeOf(const std::string& name, float scale = 1) {
+    const PictureSpec* p = pictureNamed(name);
+    EXPECT_NE(p, nullptr) << name << " is not in the recipe";
+    return p ? Pt{p->width * scale, p->height * scale} : Pt{0, 0};
+}
+
+Box boxAt(Pt centre, Pt size) {
+    return {centre.x - size.x / 2, centre.y - size.y / 2, centre.x + size.x / 2,
+            centre.y + size.y / 2};
+}
+
+TEST(PackLayout, BackgroundsCoverTheScreenAtTheirPlaces) {
+    const struct {
+        const char* name;
+        Pt centre;
+    } cases[] = {
+        {"room/bg.png", {480, 320}},
+        {"market scene/bg.png", {480, 320}},
+        {"lake scene/bg/bg.png", {480, 320}},
+        {"garage scene/bg/tree/bg.png", {480, 320}},
+        {"plant scene/bg.png", {480, 320}},
+        {"vineyard field scene/bg/bg.png", {480, 320}},
+        {"loading scene/bg/1.png", {480, 320}},
+        {"loading scene/bg/6.png", {480, 320}},
+        {"selection scene/bg.png", {480, -1}},  // lower edge on the screen's bottom
+        {"main/sky.png", {480, 334}},
+        {"lake scene/bg/sky.png", {480, 334}},
+    };
+    for (const auto& c : cases) {
+        const Pt size = sizeOf(c.name);
+        const Pt centre{c.centre.x, c.centre.y < 0 ? size.y / 2 : c.centre.y};
+        const Box b = boxAt(centre, size);
+        EXPECT_LE(b.x0, 0) << c.name;
+        EXPECT_GE(b.x1, 960) << c.name;
+        EXPECT_LE(b.y0, 0) << c.name;
+        EXPECT_GE(b.y1, 640) << c.name;
+    }
+}
+
+TEST(PackLayout, SkiesReachDownToTheGroundFromEveryPlaceTheyAreHung) {
+    const struct {
+        const char* sky;
+        float y;
+        const char* ground;
+        Pt groundCentre;
+    } cases[] = {
+        {"lake scene/bg/sky.png", 648, "animal scene/bg-1`.png", {493.52f, 470}},
+        {"lake scene/bg/sky.png", 648, "garage scene/bg/tree/bg.png", {480, 320}},
+        {"lake scene/bg/sky.png", 648, "market scene/bg.png", {480, 320}},
+        {"lake scene/bg/sky.png", 398, "lake scene/bg/bg.png", {480, 320}},
+        {"home repairing/sky.png", 438, "home repairing/grass.png", {480, 354}},
+        {"watermelon scene/bg/sky.png", 438, "watermelon scene/bg/grass-2.png", {480, 392}},
+    };
+    for (const auto& c : cases) {
+        const Box sky = boxAt({480, c.y}, sizeOf(c.sky));
+        const PictureSpec* g = pictureNamed(c.ground);
+        ASSERT_NE(g, nullptr) << c.ground;
+        // Where the ground's drawn part ends at the top.
+        const float groundTop = c.groundCentre.y - g->height / 2.0f + g->height * g->fill;
+        EXPECT_GE(sky.y1, 640) << c.sky << " at " << c.y << " leaves the top bare";
+        EXPECT_LE(sky.y0, groundTop - 10) << c.sky << " at " << c.y << " ends above " << c.ground;
+        EXPECT_LE(sky.x0, 0);
+        EXPECT_GE(sky.x1, 960);
+    }
+}
+
+TEST(PackLayout, TheWaterPipeShowsAtHomeAndIsHeldNearItsNozzle) {
+    const Pt size = sizeOf("garage scene/tool/ater pipe.png");
+    const Box home = boxAt({265.35f, -174.0f}, size);
+    EXPECT_GT(home.y1, 60) << "too little of the pipe shows above the bottom edge to pick it";
+    // The finger holds it 100 right of and 300 above its centre: inside the picture.
+    EXPECT_LT(100, size.x / 2);
+    EXPECT_LT(300, size.y / 2);
+    // The spray is attached at 430, 610 in the pipe's own space.
+    EXPECT_GE(size.x, 430);
+    EXPECT_GE(size.y, 610);
+}
+
+// A dragged thing follows the finger (with an offset for the pipe); it must be able to reach
+// its target with the finger still on the screen.
+TEST(PackLayout, EveryDraggedThingCanReachItsTarget) {
+    const struct {
+        const char* tool;
+        float scale;
+        Pt grip;             // the tool's centre minus the finger
+        const char* target;  // a picture, or "" for an invisible zone
+        Pt targetSize;
+        Pt at;
+        float targetScale;
+    } cases[] = {
+        {"garage scene/tool/ater pipe.png", 1, {-100, -300}, "mud/1.png", {}, {550.99f, 274}, 1},
+        {"garage scene/tool/ater pipe.png", 1, {-100, -300}, "mud/2.png", {}, {468.17f, 208}, 1},
+        {"garage scene/tool/ater pipe.png", 1, {-100, -300}, "mud/3.png", {}, {226.48f, 314}, 1},
+        {"garage scene/tool/ater pipe.png", 1, {-100, -300}, "mud/4.png", {}, {270.42f, 554}, 1},
+        {"garage scene/tool/tyre-brush.png",
+         1,
+         {},
+         "garage scene/tyre dirt/1.png",
+         {},
+         {594.93f, 140},
+         1},
+        {"garage scene/tool/tyre-brush.png",
+         1,
+         {},
+         "garage scene/tyre dirt/2.png",
+         {},
+         {223.1f, 168},
+         1},
+        {"garage scene/tool/hamer.png", 1, {}, "garage scene/dent/1.png", {}, {331.27f, 284}, 1},
+        {"animal scene/dirt/sponge.png", 1, {}, "animal scene/dirt/1.png", {}, {141.97f, 290}, 1},
+        {"animal scene/dirt/sponge.png",
+         1,
+         {},
+         "animal scene/dirt/1.png",
+         {},
+         {116.62f, 156},
+         0.55f},
+        {"animal scene/eating animation/grass/1.png", 1, {}, "", {40, 40}, {574.23f, 378}, 1},
+        {"room/tools/brush-for-spider.png", 1, {}, "room/spider.png", {}, {821.41f, 632}, 1},
+        {"room/tools/brush.png", 1, {}, "room/dirt.png", {}, {480, 84}, 1},
+        {"room/tools/sponge.png", 1, {}, "room/dirt/1.png", {}, {745.35f, 260}, 1},
+        {"room/wood baskit/1.png", 1, {}, "room/wood baskit/baskit.png", {}, {878.87f, 114}, 1},
+        {"home repairing/house/scissor/2.png",
+         0.5f,
+         {},
+         "home repairing/small-tree.png",
+         {},
+         {806.2f, 168},
+         1},
+        {"home repairing/house/scissor/2.png",
+         0.5f,
+         {},
+         "lake scene/net/3.png",
+         {},
+         {484.23f, 178},
+         1},
+        {"lake scene/waste/waste/1.png", 1, {}, "lake scene/waste/boat.png", {}, {476.62f, 192}, 1},
+        {"watermelon scene/shovel/shovel.png", 1, {}, "", {100, 100}, {750, 86}, 1},
+        {"watermelon scene/rotten watermelon/water-cane.png",
+         1,
+         {},
+         "",
+         {50, 50},
+         {160.99f, 118},
+         1},
+        {"watermelon scene/rotten watermelon/water-melon.png",
+         0.5f,
+         {},
+         "",
+         {50, 50},
+         {817.07f, 86},
+         1},
+        {"watermelon scene/BRUSH.png",
+         1,
+         {},
+         "watermelon scene/rotten watermelon/leaf.png",
+         {},
+         {486.76f, 80},
+         1},
+        {"market scene/rotten fruits and vegs/apple.png", 1, {}, "", {2, 2}, {121.4f, 152}, 1},
+        {"vineyard field scene/grapes/grapes.png", 1, {}, "", {70, 50}, {717.89f, 166}, 1},
+        {"market scene/baskit/1.png", 1, {}, "", {100, 100}, {369.72f, 186}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " -> " + (*c.target ? c.target : "zone"));
+        const Pt toolSize = sizeOf(c.tool, c.scale);
+        const Pt targetSize = *c.target ? sizeOf(c.target, c.targetScale) : c.targetSize;
+        const Box target = boxAt(c.at, targetSize);
+        // The finger as close to the target as the screen allows.
+        const Pt finger{std::clamp(c.at.x - c.grip.x, 0.0f, 960.0f),
+                        std::clamp(c.at.y - c.grip.y, 0.0f, 640.0f)};
+        const Box tool = boxAt({finger.x + c.grip.x, finger.y + c.grip.y}, toolSize);
+        EXPECT_TRUE(tool.intersects(target));
+    }
+}
+
+// A tool resting at its home place must not already touch what it works on, or the step
+// would finish on the first move.
+TEST(PackLayout, ToolsAtHomeStayClearOfTheirTargets) {
+    const struct {
+        const char* tool;
+        float scale;
+        Pt home;
+        const char* target;
+        Pt targetSize;
+        Pt at;
+    } cases[] = {
+        {"home repairing/house/scissor/2.png",
+         0.5f,
+         {564.51f, 70},
+         "home repairing/small-tree.png",
+         {},
+         {806.2f, 168}},
+        {"home repairing/house/scissor/2.png",
+         0.5f,
+         {564.51f, 70},
+         "lake scene/net/3.png",
+         {},
+         {484.23f, 178}},
+        {"animal scene/eating animation/grass/1.png",
+         1,
+         {654.08f, 404},
+         "",
+         {40, 40},
+         {574.23f, 378}},
+        {"animal scene/dirt/sponge.png",
+         1,
+         {104.79f, 44},
+         "animal scene/dirt/1.png",
+         {71.5f, 49.5f},
+         {116.62f, 156}},
+        {"watermelon scene/shovel/shovel.png", 1, {853.52f, 192}, "", {100, 100}, {750, 86}},
+        {"watermelon scene/shovel/shovel.png", 1, {853.52f, 192}, "", {50, 50}, {519.3f, 166}},
+        {"lake scene/waste/waste/4.png",
+         1,
+         {334.65f, 98},
+         "lake scene/waste/boat.png",
+         {},
+         {476.62f, 192}},
+        {"lake scene/waste/waste/6.png",
+         1,
+         {518.87f, 306},
+         "lake scene/waste/boat.png",
+         {},
+         {476.62f, 192}},
+        {"watermelon scene/rotten watermelon/water-melon.png",
+         0.5f,
+         {863.66f, 158},
+         "",
+         {50, 50},
+         {817.07f, 86}},
+        {"room/wood baskit/3.png",
+         1,
+         {877.18f, 34},
+         "room/wood baskit/baskit.png",
+         {},
+         {878.87f, 114}},
+        {"vineyard field scene/grapes/grapes.png", 1, {901.13f, 192}, "", {70, 50}, {717.89f, 166}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " -> " + (*c.target ? c.target : "zone"));
+        const Pt targetSize = *c.target && c.targetSize.x == 0 ? sizeOf(c.target) : c.targetSize;
+        EXPECT_FALSE(boxAt(c.home, sizeOf(c.tool, c.scale)).intersects(boxAt(c.at, targetSize)));
+    }
+}
+
+TEST(PackLayout, ThingsAChildTouchesAreBigEnoughForAFinger) {
+    const struct {
+        const char* name;
+        float scale;
+        float atLeast;
+    } cases[] = {
+        {"animal scene/eating animation/grass/1.png", 1, 80},
+        {"animal scene/dirt/sponge.png", 1, 80},
+        {"garage scene/tool/tyre-brush.png", 1, 80},
+        {"garage scene/tool/hamer.png", 1, 80},
+        {"watermelon scene/shovel/shovel.png", 1, 80},
+        {"watermelon scene/shovel/seed-2.png", 1, 80},
+        {"watermelon scene/rotten watermelon/water-cane.png", 1, 80},
+        {"watermelon scene/BRUSH.png", 1, 80},
+        {"room/tools/brush-for-spider.png", 1, 80},
+        {"room/tools/brush.png", 1, 80},
+        {"room/tools/sponge.png", 1, 80},
+        {"home repairing/house/scissor/2.png", 0.5f, 80},
+        {"market scene/truck/lock.png", 1, 50},
+        {"lake scene/waste/waste/1.png", 1, 64},
+        {"market scene/fruits and vegetables/apple.png", 1, 64},
+        {"market scene/rotten fruits and vegs/tomato.png", 1, 64},
+        {"home repairing/pipe/2.png", 1, 64},
+        {"room/wood baskit/1.png", 1, 54},
+        {"room/lamp.png", 1, 64},
+        {"vineyard field scene/grapes/grapes.png", 1, 64},
+        {"watermelon scene/rotten watermelon/water-melon.png", 0.5f, 64},
+        {"main/play-button.png", 1, 90},
+        {"home.png", 1, 80},
+        {"next.png", 1, 60},
+        {"animal scene/buttons/1.png", 1, 90},
+        {"watermelon scene/BUTTONS/1.png", 1, 90},
+        {"room/buttons/1.png", 1, 90},
+    };
+    for (const auto& c : cases) {
+        const Pt s = sizeOf(c.name, c.scale);
+        EXPECT_GE(std::max(s.x, s.y), c.atLeast) << c.name;
+        EXPECT_GE(std::min(s.x, s.y), std::min(c.atLeast, 50.0f)) << c.name;
+    }
+    const Pt arrow = sizeOf("arrow.png");
+    EXPECT_GE(arrow.x, 50);
+    EXPECT_LE(arrow.x, 80);
+}
+
+TEST(PackLayout, MapNameLabelsDoNotOverlapEachOther) {
+    const Pt at[] = {{138.59f, 302}, {329.58f, 170}, {444.51f, 248}, {600, 182},    {740.28f, 332},
+                     {569.58f, 410}, {440.68f, 381}, {322.82f, 406}, {432.68f, 491}};
+    std::vector<Box> boxes;
+    for (int n = 1; n <= 9; ++n) {
+        const Pt s = sizeOf("selection scene/1/names/" + std::to_string(n) + ".png");
+        EXPECT_GE(s.x, 100);
+        EXPECT_GE(s.y, 36);
+        boxes.push_back(boxAt(at[n - 1], s));
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "labels " << i + 1 << " and " << j + 1;
+        }
+    }
+}
+
+// Step buttons stacked in a column must not overlap.
+TEST(PackLayout, StepButtonsInAColumnStayApart) {
+    const struct {
+        const char* name;
+        Pt at;
+    } columns[][5] = {
+        {{"next.png", {897.48f, 502}},
+         {"animal scene/buttons/1.png", {894.48f, 420}},
+         {"animal scene/buttons/2.png", {896.17f, 304}},
+         {"animal scene/buttons/3.png", {896.79f, 192}},
+         {nullptr, {}}},
+        {{"next.png", {897.48f, 542}},
+         {"garage scene/buttons/tyre-button.png", {892.41f, 448}},
+         {"garage scene/buttons/water-shower-button.png", {890.72f, 320}},
+         {"garage scene/buttons/dent-button.png", {890.72f, 188}},
+         {"garage scene/buttons/air-pump-button.png", {892.41f, 58}}},
+        {{"room/buttons/4.png", {67.62f, 448}},
+         {"room/buttons/3.png", {67.62f, 328}},
+         {"room/buttons/2.png", {65.93f, 202}},
+         {"room/buttons/1.png", {64.24f, 80}},
+         {nullptr, {}}},
+        {{"home repairing/house/buttons/roof-color-button.png", {82.83f, 476}},
+         {"home repairing/house/buttons/wall-color-button.png", {82.83f, 374}},
+         {"home repairing/house/buttons/fence-color-button.png", {82.83f, 270}},
+         {"home repairing/house/buttons/pipe-button.png", {82.21f, 160}},
+         {"home repairing/house/buttons/scissor-button.png", {82.83f, 54}}},
+    };
+    for (const auto& column : columns) {
+        for (int i = 0; i < 5 && column[i].name; ++i) {
+            const Box a = boxAt(column[i].at, sizeOf(column[i].name));
+            EXPECT_GE(a.y0, 0) << column[i].name;
+            for (int j = i + 1; j < 5 && column[j].name; ++j) {
+                EXPECT_FALSE(a.intersects(boxAt(column[j].at, sizeOf(column[j].name))))
+                    << column[i].name << " and " << column[j].name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dalewick::tools::testing
