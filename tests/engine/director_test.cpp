@@ -168,6 +168,22 @@ TEST(HeadlessRuntimeTest, EachRuntimeIsFreshAndSeedsRandom) {
     EXPECT_EQ(engine::randomInt(9, 2), 9);
 }
 
+TEST(HeadlessRuntimeTest, AnInnerRuntimeHandsTheOuterDirectorBack) {
+    engine::HeadlessRuntime outer;
+    {
+        engine::HeadlessRuntime inner;
+        EXPECT_EQ(&engine::director(), &inner.director());
+    }
+    EXPECT_EQ(&engine::director(), &outer.director());
+    // Out of order: the outer goes first, then the inner leaves no director behind.
+    auto a = std::make_unique<engine::HeadlessRuntime>();
+    auto b = std::make_unique<engine::HeadlessRuntime>();
+    a.reset();
+    EXPECT_EQ(&engine::director(), &b->director());
+    b.reset();
+    EXPECT_EQ(&engine::director(), &outer.director());
+}
+
 TEST(AudioTest, EveryCallIsForwardedAndEmitted) {
     engine::HeadlessRuntime rt;
     engine::Audio& audio = rt.director().audio();

@@ -1,5 +1,8 @@
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "director_access.h"
 #include "engine/application.h"
 #include "engine/assets.h"
 #include "engine/headless.h"
@@ -13,10 +16,18 @@ namespace engine {
 namespace {
 constexpr float kViewWidth = 960.0f;
 constexpr float kViewHeight = 640.0f;
+
+// The director each runtime replaced, so a runtime made inside another's lifetime hands the
+// outer one back when it goes.
+std::vector<std::pair<const HeadlessRuntime*, Director*>>& replacedDirectors() {
+    static std::vector<std::pair<const HeadlessRuntime*, Director*>> stack;
+    return stack;
+}
 }  // namespace
 
 HeadlessRuntime::HeadlessRuntime(HeadlessOptions options)
     : director_(std::make_unique<Director>()) {
+    replacedDirectors().emplace_back(this, currentDirectorOrNull());
     setCurrentDirector(director_.get());
     setLogToStderr(options.logToStderr);
     auto view = std::make_unique<GLView>("headless", Size{kViewWidth, kViewHeight});
@@ -30,8 +41,23 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions options)
 }
 
 HeadlessRuntime::~HeadlessRuntime() {
+    Director* mine = director_.get();
+    Director* previous = nullptr;
+    auto& stack = replacedDirectors();
+    for (auto it = stack.begin(); it != stack.end(); ++it) {
+        if (it->first == this) {
+            previous = it->second;
+            stack.erase(it);
+            break;
+        }
+    }
+    // Runtimes made after this one must not hand back a director that is about to go.
+    for (auto& entry : stack) {
+        if (entry.second == mine) entry.second = previous;
+    }
+    const bool wasCurrent = currentDirectorOrNull() == mine;
     director_.reset();
-    setCurrentDirector(nullptr);
+    if (wasCurrent) setCurrentDirector(previous);
 }
 
 bool HeadlessRuntime::launch(Application& app) {
