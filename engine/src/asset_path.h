@@ -10,6 +10,9 @@ namespace engine {
 // component, no NUL character.
 bool isSafeAssetName(std::string_view name);
 
+// The name in double quotes for a log line, control characters written as \xNN.
+std::string quotedName(std::string_view name);
+
 // The folder part of an asset name with its trailing slash ("Sounds/" for "Sounds/a.plist"),
 // or "" for a name at the top.
 std::string_view assetFolderOf(std::string_view name);

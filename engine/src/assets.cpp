@@ -20,17 +20,28 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-std::string quote(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
 }  // namespace
+
+// The name in quotes, control characters spelled out so a log line stays one readable line.
+std::string quotedName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 bool isSafeAssetName(std::string_view name) {
     if (name.empty() || isSeparator(name.front())) return false;
     if (name.find('\0') != std::string_view::npos) return false;
-    // "C:..." would be absolute on the phone's build host tools; no asset name starts so.
-    if (name.size() >= 2 && name[1] == ':') return false;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = start;
@@ -62,7 +73,7 @@ void AssetSource::setSearchPath(std::vector<std::string> folders) {
 
 std::optional<std::string> AssetSource::resolve(std::string_view name) const {
     if (!isSafeAssetName(name)) {
-        log(kTag, "refused asset name " + quote(name) +
+        log(kTag, "refused asset name " + quotedName(name) +
                       ": names must be relative and stay inside the asset folders");
         return std::nullopt;
     }
@@ -83,7 +94,7 @@ std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name
         log(kTag, text);
     };
     if (!isSafeAssetName(name)) {
-        report("refused asset name " + quote(name) +
+        report("refused asset name " + quotedName(name) +
                ": names must be relative and stay inside the asset folders");
         return std::nullopt;
     }
@@ -92,9 +103,9 @@ std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name
         std::string folders;
         for (const std::string& folder : folders_) {
             folders += folders.empty() ? "" : ", ";
-            folders += quote(folder);
+            folders += quotedName(folder);
         }
-        report("asset file not found: " + quote(name) + " (searched " +
+        report("asset file not found: " + quotedName(name) + " (searched " +
                (folders.empty() ? std::string("no folders") : folders) + ")");
         return std::nullopt;
     }
@@ -104,7 +115,7 @@ std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     if (!in && !in.eof()) {
-        report("could not read asset file " + quote(name) + " at " + quote(*path));
+        report("could not read asset file " + quotedName(name) + " at " + quotedName(*path));
         return std::nullopt;
     }
     return bytes;

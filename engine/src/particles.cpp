@@ -205,6 +205,15 @@ bool parseNamed(std::span<const std::uint8_t> bytes, ParticleConfig& out,
     return true;
 }
 
+// A seed from the definition's name and the frame the system is made in: the same run replays
+// the same sparkles, in a fresh process or not.
+std::minstd_rand::result_type seedFor(std::string_view file, std::uint64_t frame) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (char ch : file) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    h ^= frame * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::minstd_rand::result_type>(h % 2147483646u + 1);
+}
+
 }  // namespace
 
 bool parseParticleConfig(std::span<const std::uint8_t> plistBytes, ParticleConfig& out,
@@ -214,13 +223,12 @@ bool parseParticleConfig(std::span<const std::uint8_t> plistBytes, ParticleConfi
 
 ParticleSystem::ParticleSystem() {
     setAnchorPoint({0.5f, 0.5f});
-    // Seeded from the node id so that the same run replays the same sparkles.
-    random_.seed(static_cast<std::minstd_rand::result_type>(id() % 2147483647u));
 }
 
 std::unique_ptr<ParticleSystem> ParticleSystem::create(std::string_view plistFile) {
     auto ps = std::make_unique<ParticleSystem>();
     ps->file_ = std::string(plistFile);
+    ps->random_.seed(seedFor(plistFile, director().frameCount()));
     const std::optional<std::vector<std::uint8_t>> bytes = director().assets().read(plistFile);
     if (!bytes) return ps;  // logged by the asset source; stays inactive
     ParticleConfig config;

@@ -163,6 +163,10 @@ ParseResult parse(std::span<const std::uint8_t> bytes) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+    if (parsed.status == pugi::status_no_document_element) {
+        result.error = "no XML element in the file";
+        return result;
+    }
     if (!parsed) {
         std::size_t line = 1;
         for (std::ptrdiff_t i = 0; i < parsed.offset && std::size_t(i) < bytes.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "asset_path.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -24,10 +25,6 @@ constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '
 std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            std::uint32_t(p[3]);
-}
-
-std::string quote(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
 }
 
 // Magenta and black squares inside a white frame: impossible to mistake for a real picture.
@@ -64,11 +61,11 @@ std::unique_ptr<Texture> textureFromBytes(std::string_view name, std::vector<std
     int w = 0;
     int h = 0;
     if (!readPngSize(bytes, w, h)) {
-        log(kTag, "not a PNG picture: " + quote(name) + "; showing a stand-in box");
+        log(kTag, "not a PNG picture: " + quotedName(name) + "; showing a stand-in box");
         return makeStandIn(name);
     }
     if (w > kMaxSide || h > kMaxSide) {
-        log(kTag, "picture " + quote(name) + " claims " + std::to_string(w) + " by " +
+        log(kTag, "picture " + quotedName(name) + " claims " + std::to_string(w) + " by " +
                       std::to_string(h) + " pixels, more than " + std::to_string(kMaxSide) +
                       " a side; showing a stand-in box");
         return makeStandIn(name);
@@ -114,7 +111,8 @@ const Image& Texture::image() const {
         return image_;
     }
     if (!gDecoder) {
-        log(kTag, "no picture decoder installed; " + quote(name_) + " shows as a stand-in box");
+        log(kTag,
+            "no picture decoder installed; " + quotedName(name_) + " shows as a stand-in box");
         image_ = standInImage(width_, height_);
         return image_;
     }
@@ -123,7 +121,7 @@ const Image& Texture::image() const {
     const std::size_t expected = std::size_t(width_) * std::size_t(height_) * 4;
     if (!ok || decoded.width != width_ || decoded.height != height_ ||
         decoded.rgba.size() != expected) {
-        log(kTag, "could not decode picture " + quote(name_) + "; showing a stand-in box");
+        log(kTag, "could not decode picture " + quotedName(name_) + "; showing a stand-in box");
         image_ = standInImage(width_, height_);
         return image_;
     }

@@ -112,7 +112,8 @@ private:
     bool active_ = false;
     float elapsed_ = 0;
     float emitCounter_ = 0;
-    // The systems' own generator, so they leave the game's random sequence alone.
+    // The systems' own generator, so they leave the game's random sequence alone; seeded from
+    // the definition's name and the frame the system was made in.
     std::minstd_rand random_;
 };
 

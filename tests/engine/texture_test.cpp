@@ -1,0 +1,253 @@
+#include "engine/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/director.h"
+#include "engine/headless.h"
+#include "resource_files.h"
+
+namespace {
+
+using restest::Bytes;
+using restest::bytesOf;
+using restest::LogRecorder;
+using restest::pngBytes;
+using restest::TempFolder;
+
+TEST(ReadPngSize, ReadsTheHeaderAndRefusesAnythingElse) {
+    const Bytes good = pngBytes(300, 200);
+    struct Case {
+        std::string what;
+        Bytes bytes;
+        bool ok;
+        int width, height;
+    };
+    Bytes wrongChunk = good;
+    std::memcpy(&wrongChunk[12], "IDAT", 4);
+    Bytes wrongLength = good;
+    wrongLength[11] = 12;
+    Bytes badSignature = good;
+    badSignature[1] = 'p';
+    const Case cases[] = {
+        {"good", good, true, 300, 200},
+        {"one pixel", pngBytes(1, 1), true, 1, 1},
+        {"header only", restest::pngHeader(300, 200), true, 300, 200},
+        {"header cut short", Bytes(good.begin(), good.begin() + 32), false, 0, 0},
+        {"signature only", Bytes(good.begin(), good.begin() + 8), false, 0, 0},
+        {"empty", {}, false, 0, 0},
+        {"bad signature", badSignature, false, 0, 0},
+        {"first chunk not IHDR", wrongChunk, false, 0, 0},
+        {"IHDR of the wrong length", wrongLength, false, 0, 0},
+        {"zero width", restest::pngHeader(0, 5), false, 0, 0},
+        {"width over 2^31-1", restest::pngHeader(0x80000000u, 5), false, 0, 0},
+        {"a JPEG", {0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 'J', 'F', 'I', 'F', 0}, false, 0, 0},
+        {"text", bytesOf("<plist>this is not a picture at all, not even close</plist>"), false, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w = 0;
+        int h = 0;
+        EXPECT_EQ(engine::readPngSize(c.bytes, w, h), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+        }
+    }
+}
+
+int gDecodeCalls = 0;
+
+// Decodes only complete files (ending in an IEND chunk) into one colour, as a real decoder
+// would refuse a cut-off file.
+bool fakeDecoder(std::span<const std::uint8_t> bytes, engine::Image& out) {
+    ++gDecodeCalls;
+    int w = 0;
+    int h = 0;
+    if (!engine::readPngSize(bytes, w, h) || bytes.size() < 12 ||
+        std::memcmp(bytes.data() + bytes.size() - 8, "IEND", 4) != 0) {
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+    for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
+        out.rgba[i] = 1;
+        out.rgba[i + 1] = 2;
+        out.rgba[i + 2] = 3;
+        out.rgba[i + 3] = 255;
+    }
+    return true;
+}
+
+// Decodes to a picture of the wrong size.
+bool lyingDecoder(std::span<const std::uint8_t>, engine::Image& out) {
+    out.width = 1;
+    out.height = 1;
+    out.rgba = {1, 2, 3, 4};
+    return true;
+}
+
+class TextureCacheTest : public ::testing::Test {
+  protected:
+    void SetUp() override { gDecodeCalls = 0; }
+    void TearDown() override { engine::setImageDecoder(nullptr); }
+
+    engine::TextureCache& cache() { return runtime.director().textureCache(); }
+
+    TempFolder folder;
+    engine::HeadlessRuntime runtime{{.assetFolders = {folder.str()}}};
+};
+
+// Pixel (x, y) of an image, as {r, g, b, a}.
+std::array<std::uint8_t, 4> pixel(const engine::Image& img, int x, int y) {
+    const std::size_t at = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 4;
+    return {img.rgba[at], img.rgba[at + 1], img.rgba[at + 2], img.rgba[at + 3]};
+}
+
+// The stand-in picture: opaque, a white frame, magenta and black inside.
+void expectStandInPicture(const engine::Image& img, int w, int h) {
+    ASSERT_EQ(img.width, w);
+    ASSERT_EQ(img.height, h);
+    ASSERT_EQ(img.rgba.size(), std::size_t(w) * std::size_t(h) * 4);
+    using Px = std::array<std::uint8_t, 4>;
+    EXPECT_EQ(pixel(img, 0, 0), (Px{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(img, w - 1, h - 1), (Px{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(img, 2, 2), (Px{255, 0, 255, 255}));
+    EXPECT_EQ(pixel(img, 10, 2), (Px{0, 0, 0, 255}));
+}
+
+TEST_F(TextureCacheTest, LoadsEachNameOnceExactlyAsWritten) {
+    folder.write("animal scene/bg-1`.png", pngBytes(96, 48));
+    folder.write("garage scene/tool/ater pipe.png", pngBytes(30, 70));
+
+    engine::Texture* bg = cache().textureForFile("animal scene/bg-1`.png");
+    engine::Texture* pipe = cache().textureForFile("garage scene/tool/ater pipe.png");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(cache().textureForFile("animal scene/bg-1`.png"), bg);
+    EXPECT_EQ(cache().textureForFile("garage scene/tool/ater pipe.png"), pipe);
+    EXPECT_EQ(cache().fileLoads(), 2u);
+
+    EXPECT_EQ(bg->name(), "animal scene/bg-1`.png");
+    EXPECT_EQ(bg->size(), (engine::Size{96, 48}));
+    EXPECT_EQ(pipe->pixelsWide(), 30);
+    EXPECT_EQ(pipe->pixelsHigh(), 70);
+    EXPECT_FALSE(bg->isStandIn());
+    // Reading the size decodes nothing.
+    EXPECT_EQ(gDecodeCalls, 0);
+}
+
+TEST_F(TextureCacheTest, AMissingOrBrokenFileIsAStandInLoggedOnce) {
+    folder.write("notes.png", "plain text, not a picture of any kind at all");
+    const Bytes small = pngBytes(20, 20);
+    folder.write("cut.png", Bytes(small.begin(), small.begin() + 20));
+    folder.write("huge.png", restest::pngHeader(9000, 10));
+    struct Case {
+        std::string name;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"main/none.png", "asset file not found: \"main/none.png\""},
+        {"notes.png", "not a PNG picture: \"notes.png\""},
+        {"cut.png", "not a PNG picture: \"cut.png\""},
+        {"huge.png", "picture \"huge.png\" claims 9000 by 10 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRecorder log;
+        engine::Texture* tex = cache().textureForFile(c.name);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(cache().textureForFile(c.name), tex);
+        EXPECT_TRUE(tex->isStandIn());
+        EXPECT_EQ(tex->name(), c.name);
+        EXPECT_EQ(tex->size(), engine::kStandInSize);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+        // Its picture is the stand-in box, without asking the decoder.
+        engine::setImageDecoder(&fakeDecoder);
+        expectStandInPicture(tex->image(), 64, 64);
+        EXPECT_EQ(gDecodeCalls, 0);
+    }
+}
+
+TEST_F(TextureCacheTest, DecodesPixelsOnceOnDemand) {
+    engine::setImageDecoder(&fakeDecoder);
+    folder.write("a.png", pngBytes(12, 9));
+    engine::Texture* tex = cache().textureForFile("a.png");
+    EXPECT_EQ(gDecodeCalls, 0);
+    const engine::Image& img = tex->image();
+    EXPECT_EQ(&tex->image(), &img);
+    EXPECT_EQ(gDecodeCalls, 1);
+    ASSERT_EQ(img.width, 12);
+    ASSERT_EQ(img.height, 9);
+    EXPECT_EQ(pixel(img, 11, 8), (std::array<std::uint8_t, 4>{1, 2, 3, 255}));
+}
+
+TEST_F(TextureCacheTest, APictureThatWillNotDecodeShowsAStandInOfItsSize) {
+    const Bytes whole = pngBytes(40, 30);
+    folder.write("cut data.png", Bytes(whole.begin(), whole.end() - 20));
+    folder.write("lying.png", whole);
+    folder.write("no decoder.png", whole);
+    struct Case {
+        std::string name;
+        engine::ImageDecoder decoder;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"cut data.png", &fakeDecoder, "could not decode picture \"cut data.png\""},
+        {"lying.png", &lyingDecoder, "could not decode picture \"lying.png\""},
+        {"no decoder.png", nullptr, "no picture decoder installed; \"no decoder.png\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::setImageDecoder(c.decoder);
+        engine::Texture* tex = cache().textureForFile(c.name);
+        // The size still comes from the intact header.
+        EXPECT_FALSE(tex->isStandIn());
+        EXPECT_EQ(tex->size(), (engine::Size{40, 30}));
+        LogRecorder log;
+        expectStandInPicture(tex->image(), 40, 30);
+        tex->image();
+        EXPECT_EQ(log.count(c.logged), 1) << (log.lines.empty() ? "" : log.lines[0]);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+}
+
+TEST_F(TextureCacheTest, AddsPicturesFromMemoryUnderTheirName) {
+    const Bytes png = pngBytes(8, 6);
+    engine::Texture* tex = cache().addImageData("Sounds/fW_Red.plist#embedded", png);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->name(), "Sounds/fW_Red.plist#embedded");
+    EXPECT_EQ(tex->size(), (engine::Size{8, 6}));
+    EXPECT_FALSE(tex->isStandIn());
+    // The same name gives the same texture; nothing was read from a file.
+    EXPECT_EQ(cache().addImageData("Sounds/fW_Red.plist#embedded", pngBytes(2, 2)), tex);
+    EXPECT_EQ(cache().textureForFile("Sounds/fW_Red.plist#embedded"), tex);
+    EXPECT_EQ(cache().fileLoads(), 0u);
+
+    LogRecorder log;
+    engine::Texture* bad = cache().addImageData("bad#embedded", bytesOf("junk"));
+    EXPECT_TRUE(bad->isStandIn());
+    EXPECT_EQ(bad->size(), engine::kStandInSize);
+    EXPECT_EQ(log.count("not a PNG picture: \"bad#embedded\""), 1);
+}
+
+TEST_F(TextureCacheTest, StandInsForMissingNamesAreKeptApartFromFiles) {
+    folder.write("dig1.png", pngBytes(5, 5));
+    LogRecorder log;
+    engine::Texture* box = cache().standInFor("dig1.png", "no sprite frame named \"dig1.png\"");
+    EXPECT_EQ(cache().standInFor("dig1.png", "again"), box);
+    EXPECT_TRUE(box->isStandIn());
+    EXPECT_EQ(box->name(), "dig1.png");
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count("no sprite frame named \"dig1.png\"; showing a stand-in box"), 1);
+    // The real file of that name is still loaded as itself.
+    engine::Texture* file = cache().textureForFile("dig1.png");
+    EXPECT_NE(file, box);
+    EXPECT_FALSE(file->isStandIn());
+}
+
+}  // namespace
