@@ -94,6 +94,14 @@ PictureSpec pictureOf(const Json& e, const std::string& where) {
     p.amount = float(number(e, "amount", where, 1));
     p.fill = float(number(e, "fill", where, 1));
     if (p.fill <= 0 || p.fill > 1) fail(where, "\"fill\" must be in (0, 1]");
+    if (e.contains("labelAt")) {
+        const Json& at = e.at("labelAt");
+        if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number()) {
+            fail(where, "\"labelAt\" is [x, y] as parts of the size");
+        }
+        p.labelX = std::clamp(at[0].get<float>(), 0.0f, 1.0f);
+        p.labelY = std::clamp(at[1].get<float>(), 0.0f, 1.0f);
+    }
     if (e.contains("holes")) {
         for (const Json& hole : e.at("holes")) {
             if (!hole.is_array() || hole.size() != 4) fail(where, "a hole is [x, y, w, h]");

@@ -29,6 +29,7 @@ struct PictureSpec {
     float amount = 1;  // shape-specific: roundness of a tyre, how much grass is left, ...
     float fill = 1;    // part of the height a ground shape covers, from the bottom
     std::vector<Hole> holes;
+    float labelX = -1, labelY = -1;  // where the label's centre goes, as parts of the size
 };
 
 struct SoundSpec {

@@ -295,6 +295,23 @@ const std::map<std::string, Painter, std::less<>>& painters() {
                  c.rect(b.x + (b.w - 14) * i / (n - 1), b.y, 14, b.h * 0.9f, s.accent);
              }
          }},
+        {"border",
+         [](Canvas& c, Box b, const PictureSpec& s) {
+             // A fence around the edge of the box, open inside.
+             const float t = 10;
+             c.rect(b.x, b.y, b.w, t, s.color);
+             c.rect(b.x, b.y + b.h - t, b.w, t, s.color);
+             c.rect(b.x, b.y, t, b.h, s.color);
+             c.rect(b.x + b.w - t, b.y, t, b.h, s.color);
+             for (float x = b.x; x < b.x + b.w; x += 36) {
+                 c.rect(x, b.y, 8, 22, s.accent);
+                 c.rect(x, b.y + b.h - 22, 8, 22, s.accent);
+             }
+             for (float y = b.y; y < b.y + b.h; y += 36) {
+                 c.rect(b.x, y, 22, 8, s.accent);
+                 c.rect(b.x + b.w - 22, y, 22, 8, s.accent);
+             }
+         }},
         {"panel",
          [](Canvas& c, Box b, const PictureSpec& s) {
              roundRect(c, b, 24, s.accent);
@@ -645,7 +662,9 @@ Canvas renderPicture(const PictureSpec& spec) {
         const float cy = spec.shape == "ground" || spec.shape == "lake"
                              ? std::max(spec.height * spec.fill * 0.5f, 20.0f)
                              : spec.height / 2.0f;
-        canvas.label(spec.label, spec.width / 2.0f, cy, full ? 4 : 3);
+        const float cx = spec.labelX >= 0 ? spec.width * spec.labelX : spec.width / 2.0f;
+        canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy,
+                     full ? 4 : 3);
     }
     return canvas;
 }
