@@ -664,7 +664,7 @@ Canvas renderPicture(const PictureSpec& spec) {
                              : spec.height / 2.0f;
         const float cx = spec.labelX >= 0 ? spec.width * spec.labelX : spec.width / 2.0f;
         canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy,
-                     full ? 4 : 3);
+                     4);
     }
     return canvas;
 }
