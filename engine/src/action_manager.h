@@ -12,7 +12,9 @@ class Node;
 
 class ActionManager {
   public:
+    // Holds no actions.
     ActionManager();
+    // Frees every action still held.
     ~ActionManager();
     ActionManager(const ActionManager&) = delete;
     ActionManager& operator=(const ActionManager&) = delete;

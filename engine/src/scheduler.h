@@ -15,14 +15,18 @@ class Scheduler {
   public:
     // Calls target->update(dt) every frame from the next one on; a second call is a no-op.
     void scheduleUpdate(Node* target);
+    // Stops target's per-frame update.
     void unscheduleUpdate(const Node* target);
     // A timer; repeat < 0 runs forever, else repeat + 1 calls. Replaces a timer of the same key.
     void schedule(Node* target, std::function<void(float)> fn, double interval, std::string key,
                   int repeat, double delay);
+    // Stops target's timer of that key at once, even between catch-up calls of one frame.
     void unschedule(const Node* target, std::string_view key);
     // Timers and the per-frame update of target.
     void unscheduleAll(const Node* target);
+    // True while target has a timer of that key that has not stopped.
     bool isScheduled(const Node* target, std::string_view key) const;
+    // True while target's per-frame update is scheduled.
     bool isUpdateScheduled(const Node* target) const;
 
     // Per-frame updates, then timers, of running nodes.

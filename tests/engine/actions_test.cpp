@@ -277,6 +277,27 @@ TEST_F(ActionsTest, ActionsOfANodeOutsideTheTreeWaitAndDieWithIt) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(ActionsTest, FrameAnimationShowsEachPictureForItsDelay) {
+    for (bool restore : {false, true}) {
+        engine::Sprite* s = scene->addChild(engine::Sprite::create("idle.png"));
+        s->runAction(engine::animate({{"walk1.png", "walk2.png", "walk3.png"}, 0.1, restore}));
+        frames(1);
+        EXPECT_EQ(s->textureFile(), "walk1.png");
+        frames(5);
+        EXPECT_EQ(s->textureFile(), "walk2.png");
+        frames(6);
+        EXPECT_EQ(s->textureFile(), "walk3.png");
+        frames(6);
+        EXPECT_EQ(s->textureFile(), restore ? "idle.png" : "walk3.png") << restore;
+        EXPECT_EQ(s->numberOfRunningActions(), 0u);
+    }
+    // On a node that is not a sprite the animation just runs out.
+    engine::Node* n = addNode({0, 0});
+    n->runAction(engine::animate({{"walk1.png"}, 0.1, false}));
+    frames(6);
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
 TEST_F(ActionsTest, CloneRunsTheSameActionAfresh) {
     auto proto = engine::sequence(engine::moveTo(0.5, {30, 0}), engine::scaleTo(0.5, 2.0f));
     engine::Node* a = addNode({0, 0});

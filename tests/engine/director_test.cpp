@@ -151,6 +151,30 @@ TEST_F(DirectorTest, RuntimeClockAndView) {
     EXPECT_EQ(dir().view()->resolutionPolicy(), engine::ResolutionPolicy::ExactFit);
 }
 
+TEST(GLViewTest, WindowPixelsMapToViewCoordinates) {
+    const struct {
+        engine::Size frame;
+        engine::ResolutionPolicy policy;
+        engine::Vec2 pixel, view;
+        engine::Size visible;
+    } cases[] = {
+        {{960, 640}, engine::ResolutionPolicy::ExactFit, {100, 40}, {100, 40}, {960, 640}},
+        {{1920, 1280}, engine::ResolutionPolicy::ExactFit, {100, 40}, {50, 20}, {960, 640}},
+        {{1920, 640}, engine::ResolutionPolicy::ExactFit, {1920, 640}, {960, 640}, {960, 640}},
+        {{1920, 640}, engine::ResolutionPolicy::ShowAll, {960, 0}, {480, 0}, {960, 640}},
+        {{1920, 640}, engine::ResolutionPolicy::NoBorder, {0, 0}, {0, 160}, {960, 320}},
+    };
+    for (const auto& c : cases) {
+        engine::GLView view("v", c.frame);
+        view.setDesignResolutionSize(960, 640, c.policy);
+        EXPECT_EQ(view.frameToView(c.pixel), c.view) << c.frame.width << "x" << c.frame.height;
+        EXPECT_EQ(view.visibleSize(), c.visible);
+    }
+    engine::GLView view("v");
+    view.setDesignResolutionSize(0, 640, engine::ResolutionPolicy::ExactFit);  // refused
+    EXPECT_EQ(view.designResolutionSize(), (engine::Size{960, 640}));
+}
+
 TEST(DirectorDeathTest, DirectorWithoutOneIsAClearError) {
     EXPECT_DEATH(engine::director(), "no director");
 }
