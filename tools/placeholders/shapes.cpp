@@ -663,8 +663,7 @@ Canvas renderPicture(const PictureSpec& spec) {
                              ? std::max(spec.height * spec.fill * 0.5f, 20.0f)
                              : spec.height / 2.0f;
         const float cx = spec.labelX >= 0 ? spec.width * spec.labelX : spec.width / 2.0f;
-        canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy,
-                     4);
+        canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy, 4);
     }
     return canvas;
 }
