@@ -1,5 +1,6 @@
 // The written pack against its recipe: pictures, sounds, particle definitions and the sheet.
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -168,6 +169,26 @@ TEST(PackSounds, EverySoundIsShort16BitPcmWavAndTheTuneIsLonger) {
         EXPECT_EQ(length, wav->samples.size() * 2);
         SDL_FreeWAV(buffer);
     }
+}
+
+// Read through a stream, as the desktop player does, the mixer picks the decoder from the
+// bytes, so ".mp3" names holding WAV data play.
+TEST(PackSounds, TheMixerLoadsEffectsAndTheTuneDespiteTheirMp3Names) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    for (const SoundSpec& s : projectRecipe().sounds) {
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile((packDir() / s.name).c_str(), "rb"), 1);
+        EXPECT_NE(chunk, nullptr) << s.name << ": " << Mix_GetError();
+        if (chunk) Mix_FreeChunk(chunk);
+    }
+    for (const MusicSpec& m : projectRecipe().music) {
+        Mix_Music* music = Mix_LoadMUS_RW(SDL_RWFromFile((packDir() / m.name).c_str(), "rb"), 1);
+        EXPECT_NE(music, nullptr) << m.name << ": " << Mix_GetError();
+        if (music) Mix_FreeMusic(music);
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST(PackSounds, NoTwoSoundsAreTheSame) {

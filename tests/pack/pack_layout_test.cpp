@@ -183,6 +183,17 @@ TEST(PackLayout, EveryDraggedThingCanReachItsTarget) {
         {"market scene/rotten fruits and vegs/apple.png", 1, {}, "", {2, 2}, {121.4f, 152}, 1},
         {"vineyard field scene/grapes/grapes.png", 1, {}, "", {70, 50}, {717.89f, 166}, 1},
         {"market scene/baskit/1.png", 1, {}, "", {100, 100}, {369.72f, 186}, 1},
+        {"watermelon scene/shovel/seed-2.png", 1, {}, "", {50, 50}, {519.3f, 166}, 1},
+        {"watermelon scene/rotten watermelon/water-cane.png",
+         1,
+         {},
+         "",
+         {50, 50},
+         {519.3f, 166},
+         1},
+        {"watermelon scene/shovel/shovel.png", 1, {}, "", {50, 50}, {160.99f, 184}, 1},
+        {"market scene/fruits and vegetables/garlic.png", 1, {}, "", {50, 50}, {265.35f, 320}, 1},
+        {"market scene/fruits and vegetables/chilli-2.png", 1, {}, "", {50, 50}, {316.06f, 430}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " -> " + (*c.target ? c.target : "zone"));
@@ -265,6 +276,26 @@ TEST(PackLayout, ToolsAtHomeStayClearOfTheirTargets) {
         const Pt targetSize = *c.target && c.targetSize.x == 0 ? sizeOf(c.target) : c.targetSize;
         EXPECT_FALSE(boxAt(c.home, sizeOf(c.tool, c.scale)).intersects(boxAt(c.at, targetSize)));
     }
+}
+
+// The truck's lock is tapped where the truck parks: it must be on the screen there. The truck
+// picture's lower-left corner is the lock's origin.
+TEST(PackLayout, TheTruckLockIsOnTheScreenWhereTheTruckParks) {
+    const Pt truck = sizeOf("market scene/truck/truck.png");
+    const Pt lock = sizeOf("market scene/truck/lock.png");
+    for (const Pt parked : {Pt{-156.06f, 112}, Pt{230.42f, 154}}) {
+        const Pt at{parked.x - truck.x / 2 + 747.04f, parked.y - truck.y / 2 + 286.0f};
+        const Box b = boxAt(at, lock);
+        EXPECT_GE(b.x0, 0) << parked.x;
+        EXPECT_LE(b.x1, 960) << parked.x;
+        EXPECT_GE(b.y0, 0) << parked.x;
+        EXPECT_LE(b.y1, 640) << parked.x;
+    }
+    // The market's basket rides at 657.46, 190.00 in the truck: the rotten produce is dropped
+    // on its anchor, which must be on the screen too.
+    const Pt basket{-156.06f - truck.x / 2 + 657.46f, 112 - truck.y / 2 + 190.0f};
+    EXPECT_GT(basket.x, 30);
+    EXPECT_GT(basket.y, 30);
 }
 
 TEST(PackLayout, ThingsAChildTouchesAreBigEnoughForAFinger) {
