@@ -34,6 +34,7 @@ using Data = std::vector<std::uint8_t>;
 struct Value {
     std::variant<std::string, std::int64_t, double, bool, Data, Date, Array, Dict> v;
 
+    // The value as the kind asked for, or null when it is of another kind.
     const std::string* string() const { return std::get_if<std::string>(&v); }
     const Dict* dict() const { return std::get_if<Dict>(&v); }
     const Array* array() const { return std::get_if<Array>(&v); }

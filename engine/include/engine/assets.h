@@ -13,6 +13,7 @@ class AssetSource {
 public:
     // Folders searched in order, e.g. {--assets DIR, built-in placeholder pack}.
     void setSearchPath(std::vector<std::string> folders);
+    // The folders, in search order.
     const std::vector<std::string>& searchPath() const { return folders_; }
     // The full path of the first folder's file of that name, if any. Names are relative paths
     // exactly as the game writes them (blanks included); names that are absolute or climb out
