@@ -30,7 +30,7 @@ void IntervalAction::start(Node* target) {
 
 void IntervalAction::step(double dt) {
     elapsed_ += dt;
-    if (isDone()) {
+    if (elapsed_ >= duration_ - kTimeEpsilon) {
         update(1.0);
     } else {
         update(std::min(1.0, elapsed_ / duration_));
@@ -282,7 +282,10 @@ class Sequence final : public IntervalAction {
         const double tau = t * duration_;
         int found = n - 1;
         if (t != 1.0) {
-            for (int i = 0; i < n; ++i) {
+            // Time mostly moves on: search from the current piece unless eased time went back.
+            int i = last_ > 0 ? last_ : 0;
+            if (i > 0 && tau < ends_[i - 1] - kTimeEpsilon) i = 0;
+            for (; i < n; ++i) {
                 if (tau < ends_[i] - kTimeEpsilon) {
                     found = i;
                     break;
