@@ -4,6 +4,8 @@
 
 #include <jni.h>
 
+#include <string_view>
+
 namespace host::jni {
 
 // Remembers the process's Java VM (from JNI_OnLoad on the phone, or from a test's launcher).
@@ -27,5 +29,9 @@ bool getStaticMethodInfo(StaticMethodInfo& info, const char* className, const ch
 
 // Clears a Java exception left pending (e.g. thrown by a called method); true if there was one.
 bool clearPendingException(JNIEnv* env);
+
+// A new Java string (a local reference) holding text, read as UTF-8: NewStringUTF when the
+// bytes are valid for it, else built from UTF-16 (bad bytes become U+FFFD). Null if out of memory.
+jstring newString(JNIEnv* env, std::string_view text);
 
 }  // namespace host::jni

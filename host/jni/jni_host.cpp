@@ -44,8 +44,8 @@ bool JniHost::callVoidString(const MethodRef& m, std::string_view text) {
     Lookup call(m);
     if (!call.found) return false;
     JNIEnv* env = call.info.env;
-    jstring arg = env->NewStringUTF(std::string(text).c_str());
-    if (arg == nullptr || env->ExceptionCheck()) return true;  // out of memory; Lookup clears it
+    jstring arg = jni::newString(env, text);
+    if (arg == nullptr) return true;  // out of memory: the call cannot be made
     env->CallStaticVoidMethod(call.info.classID, call.info.methodID, arg);
     jni::clearPendingException(env);
     env->DeleteLocalRef(arg);

@@ -93,6 +93,32 @@ TEST_F(JniHostTest, NullLinkOpensNothing) {
     EXPECT_EQ(recorded(), std::vector<std::string>{"openURL:"});
 }
 
+// Links reach Java as the text they are; bytes the JVM's modified UTF-8 cannot take as they are
+// (4-byte characters, broken sequences) must neither upset checked JNI nor garble the rest.
+TEST_F(JniHostTest, LinkTextArrivesIntactWhateverItsBytes) {
+    const struct {
+        const char* link;
+        const char* java;  // what Java holds, read back as modified UTF-8
+    } cases[] = {
+        {"https://example.org/a?b=c&d", "https://example.org/a?b=c&d"},
+        {"https://example.org/\xC3\xBC\xE2\x82\xAC", "https://example.org/\xC3\xBC\xE2\x82\xAC"},
+        {"https://example.org/\xF0\x9F\x8E\x88", "https://example.org/\xED\xA0\xBC\xED\xBE\x88"},
+        {"bad\xFF"
+         "byte",
+         "bad\xEF\xBF\xBD"
+         "byte"},
+        {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\xBC", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    std::vector<std::string> want;
+    for (const auto& c : cases) {
+        host::openURL(c.link);
+        want.push_back(std::string("openURL:") + c.java);
+    }
+    EXPECT_EQ(recorded(), want);
+}
+
 // A host method that throws must not leave its exception pending for the engine's next call.
 TEST_F(JniHostTest, ExceptionThrownByHostMethodIsCleared) {
     struct Case {
