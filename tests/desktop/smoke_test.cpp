@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,32 @@ std::size_t distinctColours(const std::string& xwd) {
     return seen.size();
 }
 
+// Under the leak checker: SDL unloads the GL driver at quit, and what the driver keeps then
+// shows without a library name. Keeping the driver loaded lets the suppressions (system
+// libraries only) name it.
+std::vector<std::string> sanitizerEnvironment() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::string runtime;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const auto at = line.find('/');
+        if (at != std::string::npos && line.find("libasan.so", at) != std::string::npos) {
+            runtime = line.substr(at);
+            break;
+        }
+    }
+    std::string preload = runtime + " libGL.so.1 libGLX_mesa.so.0";
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        if (access(driver, R_OK) == 0) preload += std::string(" ") + driver;
+    }
+    std::string lsan = "LSAN_OPTIONS=suppressions=" DALEWICK_SOURCE_DIR "/tests/desktop/lsan.supp";
+    if (const char* given = std::getenv("LSAN_OPTIONS")) lsan += std::string(":") + given;
+    return {"LD_PRELOAD=" + preload, lsan};
+#else
+    return {};
+#endif
+}
+
 class Player {
   public:
     Player() {
@@ -70,10 +98,21 @@ class Player {
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        setenv("DALEWICK_SMOKE", "1", 1);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view kv(*e);
+            if (kv.rfind("LD_PRELOAD=", 0) != 0 && kv.rfind("LSAN_OPTIONS=", 0) != 0)
+                env.emplace_back(kv);
+        }
+        env.emplace_back("DALEWICK_SMOKE=1");
+        for (auto& extra : sanitizerEnvironment()) env.push_back(std::move(extra));
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         char* argv[] = {const_cast<char*>(DALEWICK_BINARY), nullptr};
-        if (posix_spawn(&pid_, DALEWICK_BINARY, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        unsetenv("DALEWICK_SMOKE");
+        if (posix_spawn(&pid_, DALEWICK_BINARY, &actions, nullptr, argv, envp.data()) != 0) {
+            pid_ = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         fd_ = fds[0];
