@@ -1,5 +1,6 @@
 #include "pack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,17 @@ std::pair<int, int> pairOf(const Json& value, std::string_view where, const char
     return {value[0].get<int>(), value[1].get<int>()};
 }
 
+// A misspelt key would otherwise be dropped without a word.
+void onlyKeys(const Json& obj, std::initializer_list<std::string_view> keys,
+              std::string_view where) {
+    if (!obj.is_object()) fail(where, "must be an object");
+    for (const auto& [key, value] : obj.items()) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            fail(where, "unknown key \"" + key + "\"");
+        }
+    }
+}
+
 void checkName(const std::string& name, std::string_view where) {
     std::string why;
     if (!isSafePackName(name, why)) fail(where, why);
@@ -80,6 +92,10 @@ std::pair<int, int> rangeOf(const Json& e, const std::string& name, std::string_
 }
 
 PictureSpec pictureOf(const Json& e, const std::string& where) {
+    onlyKeys(e,
+             {"name", "size", "shape", "color", "accent", "label", "variant", "amount", "fill",
+              "holes", "range", "colors", "labels", "labelAt", "file"},
+             where);
     PictureSpec p;
     auto [w, h] = pairOf(need(e, "size", where), where, "size");
     if (w < 1 || h < 1 || w > 4096 || h > 4096) fail(where, "\"size\" must be 1..4096 each way");
@@ -155,6 +171,7 @@ void parseSounds(const Json& list, Recipe& r) {
         SoundSpec s;
         s.name = text(e, "name", "a sound", {}, true);
         const std::string where = "sound \"" + s.name + "\"";
+        onlyKeys(e, {"name", "wave", "freq", "to", "duration", "volume", "loop"}, where);
         checkName(s.name, where);
         s.wave = text(e, "wave", where, "sine");
         if (!kWaves.count(s.wave)) fail(where, "unknown wave \"" + s.wave + "\"");
@@ -177,6 +194,7 @@ void parseMusic(const Json& list, Recipe& r) {
         MusicSpec m;
         m.name = text(e, "name", "a tune", {}, true);
         const std::string where = "tune \"" + m.name + "\"";
+        onlyKeys(e, {"name", "beat", "volume", "melody", "bass"}, where);
         checkName(m.name, where);
         m.beat = number(e, "beat", where, 0.25);
         m.volume = number(e, "volume", where, 0.5);
@@ -192,6 +210,7 @@ void parseParticles(const Json& list, Recipe& r) {
         ParticleSpec p;
         p.name = text(e, "name", "a particle definition", {}, true);
         const std::string where = "particles \"" + p.name + "\"";
+        onlyKeys(e, {"name", "texture", "keys"}, where);
         checkName(p.name, where);
         const Json& texture = need(e, "texture", where);
         // "file" alone names a picture of the pack; with a "size" the picture is embedded
@@ -218,6 +237,7 @@ void parseSheets(const Json& list, Recipe& r) {
         SheetSpec s;
         s.name = text(e, "name", "a sheet", {}, true);
         const std::string where = "sheet \"" + s.name + "\"";
+        onlyKeys(e, {"name", "texture", "frames", "range", "frameSize", "color"}, where);
         checkName(s.name, where);
         s.textureFile = text(e, "texture", where, {}, true);
         checkName(s.textureFile, where);
@@ -323,6 +343,7 @@ std::optional<Recipe> parseRecipe(std::string_view jsonText, std::string& error)
         return std::nullopt;
     }
     try {
+        onlyKeys(doc, {"pictures", "sounds", "music", "particles", "sheets"}, "the recipe");
         Recipe r;
         auto section = [&](const char* key, auto parse) {
             if (!doc.contains(key)) return;
