@@ -657,6 +657,7 @@ int runDriver(std::istream& in, std::ostream& out, const DriverOptions& options)
         if (auto reply = driver.handle(line)) {
             out << *reply << '\n';
             out.flush();
+            if (!out) break;  // nobody is reading any more
         }
     }
     return 0;

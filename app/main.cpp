@@ -1,4 +1,5 @@
 // The command line: the desktop game, the automation driver, or one headless screenshot.
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
         options.assets = args.assets;
         options.seed = args.seed;
         std::ios::sync_with_stdio(false);
+        // A reader that goes away ends the driver through a failed write, not a signal.
+        std::signal(SIGPIPE, SIG_IGN);
         return dalewick::runDriver(std::cin, std::cout, options);
     }
     if (args.screenshot) {

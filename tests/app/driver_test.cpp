@@ -398,7 +398,17 @@ TEST_F(DriverTest, PlayButtonReplacesTheMenuInsideATransition) {
     events();
     good("down " + at);
     good("up " + at);
-    const auto replace = ofType(events(), "replace");
+    const Json ev = events();
+    const auto sounds = ofType(ev, "sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]["op"], "play");
+    EXPECT_EQ(sounds[0]["file"], "Sounds/bubble_pop-01.mp3");
+    EXPECT_EQ(sounds[0]["loop"], false);
+    EXPECT_EQ(sounds[0]["pitch"], 1.0);
+    EXPECT_EQ(sounds[0]["pan"], 0.0);
+    EXPECT_EQ(sounds[0]["gain"], 1.0);
+    EXPECT_GE(sounds[0]["id"].get<int>(), 1);
+    const auto replace = ofType(ev, "replace");
     ASSERT_EQ(replace.size(), 1u);
     EXPECT_EQ(replace[0]["to"], "LoadingScene");
     EXPECT_EQ(replace[0]["transition"], "progressVertical");
