@@ -59,6 +59,12 @@ MenuItemImage* itemAt(const Menu& menu, Vec2 world) {
     return nullptr;
 }
 
+// True while the finger is on item and item can still be pressed.
+bool stillOn(const MenuItemImage& item, Vec2 world) {
+    return item.isEnabled() && item.isRunning() && item.isShown() &&
+           item.worldBoundingBox().containsPoint(world);
+}
+
 // item, if it is still one of menu's buttons; a freed button is never dereferenced.
 MenuItemImage* stillChild(const Menu& menu, MenuItemImage* item) {
     if (!item) return nullptr;
@@ -88,7 +94,7 @@ void Menu::onEnter() {
         if (t.id != trackedTouch_) return;
         MenuItemImage* began = stillChild(*this, beganItem_);
         if (!began) return;
-        const bool over = itemAt(*this, t.location()) == began;
+        const bool over = stillOn(*began, t.location());
         began->setSelected(over);
         selectedItem_ = over ? began : nullptr;
     };
@@ -99,7 +105,7 @@ void Menu::onEnter() {
         beganItem_ = selectedItem_ = nullptr;
         if (!began) return;
         began->setSelected(false);
-        if (itemAt(*this, t.location()) == began) began->activate();
+        if (stillOn(*began, t.location())) began->activate();
     };
     l.onCancelled = [this](const Touch& t) {
         if (t.id != trackedTouch_) return;

@@ -330,6 +330,13 @@ TEST_F(MenuTest, DisabledOrHiddenButtonsTakeNoTouch) {
     menu->setVisible(true);
     rt.tap(on);
     EXPECT_EQ(fired.size(), 1u);
+
+    // Disabled while the finger is down: it no longer fires.
+    rt.touch(TouchPhase::Began, on);
+    button->setEnabled(false);
+    EXPECT_FALSE(button->isSelected());
+    rt.touch(TouchPhase::Ended, on);
+    EXPECT_EQ(fired.size(), 1u);
 }
 
 TEST_F(MenuTest, OneTouchAtATimeAndTheTopButtonWins) {
