@@ -26,9 +26,9 @@ struct PictureSpec {
     Rgba accent{90, 70, 50, 255};
     std::string label;
     int variant = 1;
-    float amount = 1;  // shape-specific: roundness of a tyre, how much grass is left, ...
-    float fill = 1;    // part of the height a ground shape covers, from the bottom
-    std::vector<Hole> holes;
+    float amount = 1;         // shape-specific: roundness of a tyre, how much grass is left, ...
+    float fill = 1;           // part of the height a ground shape covers, from the bottom
+    std::vector<Hole> holes;  // cut out of the shape; on a "room" wall, mirrors drawn there
     float labelX = -1, labelY = -1;  // where the label's centre goes, as parts of the size
 };
 
