@@ -40,7 +40,9 @@ void Scheduler::schedule(Node* target, std::function<void(float)> fn, double int
     t.target = target;
     t.fn = std::move(fn);
     t.key = std::move(key);
-    t.interval = interval > 0.0 ? interval : 0.0;
+    // An interval too short to tell from the tolerance would catch up without end: such a
+    // timer runs once per frame.
+    t.interval = interval > kTimeEpsilon ? interval : 0.0;
     t.delay = delay > 0.0 ? delay : 0.0;
     t.repeat = repeat;
     t.delayDone = t.delay <= 0.0;

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "core_fixture.h"
 
 namespace {
@@ -26,6 +28,18 @@ TEST_F(SchedulerTest, ALongFrameGivesSeveralCalls) {
     dir().mainLoop(0.1);
     EXPECT_EQ(dts.size(), 10u);
     EXPECT_FLOAT_EQ(dts.front(), 0.01f);
+}
+
+TEST_F(SchedulerTest, IntervalsOfZeroOrBelowTheToleranceRunOncePerFrame) {
+    engine::Node* n = addNode({0, 0});
+    const float intervals[] = {0.0f, -1.0f, 1e-12f, std::numeric_limits<float>::quiet_NaN()};
+    std::vector<long> calls(std::size(intervals), 0);
+    for (std::size_t i = 0; i < std::size(intervals); ++i) {
+        n->schedule([&calls, i](float) { ++calls[i]; }, intervals[i], "t" + std::to_string(i));
+    }
+    frames(3);
+    dir().mainLoop(5.0);
+    EXPECT_EQ(calls, std::vector<long>(std::size(intervals), 4));
 }
 
 TEST_F(SchedulerTest, UnschedulingInsideACallBackStopsFurtherCallsAtOnce) {
