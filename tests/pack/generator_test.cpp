@@ -1,5 +1,6 @@
 // The generator's own pieces: name checks, recipe errors, encodings and file writing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -197,7 +198,9 @@ TEST(PackWriting, WritesEveryFileWholeAndReportsAnUnwritableFolder) {
                     "frameSize": [16, 16]}]})",
                                     error);
     ASSERT_TRUE(recipe.has_value()) << error;
-    const auto dir = std::filesystem::temp_directory_path() / "dalewick_pack_writing_test";
+    // One folder per process, so builds testing side by side do not meet.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("dalewick_pack_writing_test_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(writePack(*recipe, dir, error)) << error;
     ASSERT_TRUE(writePack(*recipe, dir, error)) << error;  // a second run replaces the files

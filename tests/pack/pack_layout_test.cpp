@@ -342,6 +342,48 @@ TEST(PackLayout, ThingsAChildTouchesAreBigEnoughForAFinger) {
     EXPECT_LE(arrow.x, 80);
 }
 
+// Tools wait outside the screen until their button brings them in, and things that leave
+// must be gone when they get there.
+TEST(PackLayout, ThingsWaitingOrGoneOffTheScreenAreWhollyOff) {
+    const struct {
+        const char* name;
+        float scale;
+        Pt at;
+    } cases[] = {
+        {"garage scene/tool/tyre-brush.png", 1, {1170.7f, 82}},
+        {"garage scene/tool/hamer.png", 1, {1170.7f, 82}},
+        {"animal scene/dirt/sponge.png", 1, {-104.79f, 44}},
+        {"watermelon scene/shovel/shovel.png", 1, {1253.52f, 92}},
+        {"watermelon scene/shovel/shovel.png", 1, {1153.52f, 92}},
+        {"watermelon scene/shovel/seed-2.png", 1, {1253.52f, 192}},
+        {"watermelon scene/rotten watermelon/water-cane.png", 1, {1153.52f, 92}},
+        {"watermelon scene/BRUSH.png", 1, {1253.52f, 192}},
+        {"room/tools/brush-for-spider.png", 1, {-250.14f, 62}},
+        {"room/tools/brush.png", 1, {-250.14f, 162}},
+        {"room/tools/sponge.png", 1, {-250.14f, 62}},
+        {"home repairing/house/scissor/2.png", 0.5f, {1264.51f, 70}},
+        {"home repairing/house/scissor/2.png", 0.5f, {1093.52f, 128}},
+        {"home repairing/house/scissor/2.png", 0.5f, {-125.07f, 212}},
+        {"lake scene/vehicle.png", 1, {1100.73f, 440}},
+        {"lake scene/vehicle.png", 1, {-264.73f, 440}},
+        {"lake scene/waste/boat.png", 1, {1216.9f, 238}},
+        {"market scene/truck/truck.png", 1, {1390.42f, 154}},
+        {"market scene/truck/truck.png", 1, {-430.42f, 154}},
+        {"main/bird1.png", 1, {1024.23f, 498}},
+        {"lake scene/small fishes/1/1.png", 1, {-60.39f, 170}},
+        {"lake scene/small fishes/1/1.png", 1, {1016.23f, 220}},
+        {"watermelon scene/rotten watermelon/water-melon.png", 0.5f, {814.65f, -101}},
+        {"selection scene/water layer.png", 1, {42.25f, 1006}},
+    };
+    const Box screen{0, 0, 960, 640};
+    for (const auto& c : cases) {
+        Box b = boxAt(c.at, sizeOf(c.name, c.scale));
+        // Touching edges is not showing: shrink by a hair before the test.
+        b = {b.x0 + 0.5f, b.y0 + 0.5f, b.x1 - 0.5f, b.y1 - 0.5f};
+        EXPECT_FALSE(b.intersects(screen)) << c.name << " at " << c.at.x << ", " << c.at.y;
+    }
+}
+
 TEST(PackLayout, MapNameLabelsDoNotOverlapEachOther) {
     const Pt at[] = {{138.59f, 302}, {329.58f, 170}, {444.51f, 248}, {600, 182},    {740.28f, 332},
                      {569.58f, 410}, {440.68f, 381}, {322.82f, 406}, {432.68f, 491}};
