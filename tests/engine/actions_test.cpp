@@ -183,6 +183,22 @@ TEST_F(ActionsTest, ElasticEasingOverASequenceOvershootsAndEndsExactly) {
     EXPECT_EQ(n->numberOfRunningActions(), 0u);
 }
 
+TEST_F(ActionsTest, EasedTimeGoingBackAcrossAPieceBoundaryReturnsToTheEarlierPiece) {
+    // The first piece is short, so the elastic wobble near t = 0 crosses into the second
+    // piece (t = 0.35, eased 0.0625) and back (t = 0.425, eased -0.17678).
+    engine::Node* n = addNode({0, 0});
+    n->runAction(engine::easeElasticInOut(
+        engine::sequence(engine::moveTo(0.1, {10, 0}), engine::moveTo(1.9, {10, 100}))));
+    frames(42);
+    EXPECT_NEAR(n->position().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(n->position().y, 100.0f * 0.025f / 1.9f, 1e-3f);
+    frames(9);
+    EXPECT_NEAR(n->position().x, 10.0f * (-0.17678f * 2.0f / 0.1f), 1e-2f);
+    EXPECT_EQ(n->position().y, 0.0f);
+    frames(69);
+    EXPECT_EQ(n->position(), (Vec2{10, 100}));
+}
+
 TEST_F(ActionsTest, FadesUseEightBitOpacityAndReachTheirEnds) {
     engine::Node* n = addNode({0, 0});
     n->runAction(engine::fadeOut(1.0));
