@@ -1,5 +1,6 @@
 // The shapes a placeholder picture can take. Each fills the picture's box less a small margin
 // (backgrounds fill it all), in the recipe's colour and accent colour.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -249,8 +250,11 @@ const std::map<std::string, Painter, std::less<>>& painters() {
                        s.accent);
              c.rect(cabLeft ? b.fx(0.04f) : b.fx(0.8f), b.fy(0.45f), b.w * 0.16f, b.h * 0.18f,
                     {200, 230, 245, 255});
+             // amount 0: the wheels are pictures of their own, placed by the scene.
              for (float wx : {0.23f, 0.75f}) {
-                 c.ellipse(b.fx(wx), b.fy(0.16f), b.h * 0.16f, b.h * 0.16f, {50, 50, 55, 255});
+                 if (s.amount > 0) {
+                     c.ellipse(b.fx(wx), b.fy(0.16f), b.h * 0.16f, b.h * 0.16f, {50, 50, 55, 255});
+                 }
              }
          }},
         {"boat",
@@ -663,7 +667,9 @@ Canvas renderPicture(const PictureSpec& spec) {
                              ? std::max(spec.height * spec.fill * 0.5f, 20.0f)
                              : spec.height / 2.0f;
         const float cx = spec.labelX >= 0 ? spec.width * spec.labelX : spec.width / 2.0f;
-        canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy, 4);
+        // Lettering grows with the picture, up to four times the font.
+        const int scale = std::clamp(std::min(spec.width, spec.height) / 32, 1, 4);
+        canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy, scale);
     }
     return canvas;
 }
