@@ -104,17 +104,15 @@ void HeadlessRuntime::keyReleased(int keyCode) {
 void HeadlessRuntime::enterBackground() {
     if (background_) return;
     background_ = true;
-    if (Application* app = app_ ? app_ : Application::instance())
-        app->applicationDidEnterBackground();
+    // The current application, not the one launched: that one may have gone since.
+    if (Application* app = Application::instance()) app->applicationDidEnterBackground();
     director_->audio().backend().pauseAll();
 }
 
 void HeadlessRuntime::enterForeground() {
     if (!background_) return;
     background_ = false;
-    if (Application* app = app_ ? app_ : Application::instance()) {
-        app->applicationWillEnterForeground();
-    }
+    if (Application* app = Application::instance()) app->applicationWillEnterForeground();
     director_->audio().backend().resumeAll();
 }
 
