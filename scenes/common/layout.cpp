@@ -1,5 +1,7 @@
 #include "scenes/common/layout.h"
 
+#include "engine/director.h"
+
 namespace dalewick::layout {
 
 engine::Vec2 positionOf(const SpriteRow& row, engine::Size visible, engine::Size picture) {
@@ -21,7 +23,13 @@ engine::Sprite* addSprite(engine::Node& parent, const SpriteRow& row, engine::Si
     sprite->setAnchorPoint(row.anchor);
     sprite->setScale(row.scale);
     sprite->setPosition(positionOf(row, visible, sprite->contentSize()));
+    sprite->setFlippedX(row.flipped);
+    sprite->setVisible(row.visible);
     return sprite;
+}
+
+engine::Sprite* addSprite(engine::Node& parent, const SpriteRow& row) {
+    return addSprite(parent, row, engine::director().visibleSize());
 }
 
 }  // namespace dalewick::layout

@@ -23,18 +23,23 @@ inline constexpr engine::Vec2 kCentre{0.5f, 0.5f};
 
 struct SpriteRow {
     std::string_view file;
-    // kOnLayer, or the index of an earlier row of the same table.
-    int parent = kOnLayer;
     engine::Vec2 position;
     int z = 0;
     float scale = 1.0f;
     engine::Vec2 anchor = kCentre;
+    bool flipped = false;
+    bool visible = true;
+    // kOnLayer, or the index of an earlier row of the same table.
+    int parent = kOnLayer;
     Place place = Place::AsWritten;
 };
 
 // The row's position for a screen of the given visible size and a picture of the given size.
 engine::Vec2 positionOf(const SpriteRow& row, engine::Size visible, engine::Size picture);
-// Adds a sprite of row.file to parent at the row's position, z-order, scale and anchor.
+// Adds a sprite of row.file to parent with the row's position, z-order, scale, anchor, flip and
+// visibility; `visible` is the screen's visible size, for rows placed relative to the screen.
 engine::Sprite* addSprite(engine::Node& parent, const SpriteRow& row, engine::Size visible);
+// The same for a row whose position is written out (Place::AsWritten).
+engine::Sprite* addSprite(engine::Node& parent, const SpriteRow& row);
 
 }  // namespace dalewick::layout

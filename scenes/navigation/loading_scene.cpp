@@ -30,12 +30,14 @@ struct LoadingRow {
 
 enum Row { kBackground, kTitle, kBarFrame, kProgressBar };
 
+// clang-format off
 const std::array<LoadingRow, 4> kLayout{{
-    {{"", kOnLayer, {}, 0, 1.0f, kCentre, Place::MidScreen}, "loading scene/bg/%d.png"},
-    {{"main/title.png", kOnLayer, {477.47f, 347.95f}, 0}},
-    {{"loading scene/bar/bgBar.png", kOnLayer, {0.0f, 131.31f}, 0, 1.0f, kCentre, Place::MidWidth}},
-    {{"", kOnLayer, {274.14f, 131.31f}, 0, 1.0f, {0.0f, 0.5f}}, "loading scene/bar/%d.png"},
+    {{.file = "", .z = 0, .place = Place::MidScreen}, "loading scene/bg/%d.png"},
+    {{"main/title.png", {477.47f, 347.95f}, 0}},
+    {{.file = "loading scene/bar/bgBar.png", .position = {0.0f, 131.31f}, .z = 0, .place = Place::MidWidth}},
+    {{"", {274.14f, 131.31f}, 0, 1.0f, {0.0f, 0.5f}}, "loading scene/bar/%d.png"},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -30,23 +30,25 @@ using layout::kOnLayer;
 using layout::Place;
 using R = SelectionScene::Row;
 
+// clang-format off
 constexpr std::array<layout::SpriteRow, SelectionScene::kRowCount> kLayout{{
-    {"home.png", kOnLayer, {55.77f, 466.00f}, 20},
-    {"selection scene/bg.png", kOnLayer, {}, 2, 1.0f, kCentre, Place::MidWidthOnFloor},
-    {"selection scene/1/items/fence.png", kOnLayer, {478.31f, 318.00f}, 2},
-    {"selection scene/water layer.png", kOnLayer, {42.25f, 1006.00f}, 2},
-    {"selection scene/1/items/big-trees.png", kOnLayer, {480.00f, 320.00f}, 2},
-    {"selection scene/1/items/animals.png", kOnLayer, {471.55f, 534.00f}, 2},
-    {"selection scene/1/items/cabin.png", kOnLayer, {556.06f, 464.00f}, 2},
-    {"selection scene/1/items/flower-field.png", kOnLayer, {307.61f, 438.00f}, 2},
-    {"selection scene/1/items/garage.png", kOnLayer, {645.63f, 250.00f}, 2},
-    {"selection scene/1/items/home.png", kOnLayer, {733.52f, 418.00f}, 3},
-    {"selection scene/1/items/lake.png", kOnLayer, {397.18f, 356.00f}, 2},
-    {"selection scene/1/items/market.png", kOnLayer, {353.24f, 184.00f}, 2},
-    {"selection scene/1/items/tractor.png", kOnLayer, {505.35f, 188.00f}, 2},
-    {"selection scene/1/items/vineyard.png", kOnLayer, {157.18f, 370.00f}, 2},
-    {"selection scene/1/items/watermelon-field.png", kOnLayer, {478.31f, 292.00f}, 2},
+    {"home.png", {55.77f, 466.00f}, 20},
+    {.file = "selection scene/bg.png", .z = 2, .place = Place::MidWidthOnFloor},
+    {"selection scene/1/items/fence.png", {478.31f, 318.00f}, 2},
+    {"selection scene/water layer.png", {42.25f, 1006.00f}, 2},
+    {"selection scene/1/items/big-trees.png", {480.00f, 320.00f}, 2},
+    {"selection scene/1/items/animals.png", {471.55f, 534.00f}, 2},
+    {"selection scene/1/items/cabin.png", {556.06f, 464.00f}, 2},
+    {"selection scene/1/items/flower-field.png", {307.61f, 438.00f}, 2},
+    {"selection scene/1/items/garage.png", {645.63f, 250.00f}, 2},
+    {"selection scene/1/items/home.png", {733.52f, 418.00f}, 3},
+    {"selection scene/1/items/lake.png", {397.18f, 356.00f}, 2},
+    {"selection scene/1/items/market.png", {353.24f, 184.00f}, 2},
+    {"selection scene/1/items/tractor.png", {505.35f, 188.00f}, 2},
+    {"selection scene/1/items/vineyard.png", {157.18f, 370.00f}, 2},
+    {"selection scene/1/items/watermelon-field.png", {478.31f, 292.00f}, 2},
 }};
+// clang-format on
 
 constexpr std::string_view kFirstSet = "selection scene/1/items/";
 constexpr std::string_view kSecondSet = "selection scene/2/";

@@ -4,16 +4,6 @@
 
 namespace dalewick {
 
-engine::Sprite* addSprite(engine::Node& parent, const SpriteRow& row) {
-    auto* sprite = parent.addChild(engine::Sprite::create(row.file), row.z);
-    sprite->setPosition(row.position);
-    sprite->setScale(row.scale);
-    sprite->setAnchorPoint(row.anchor);
-    sprite->setFlippedX(row.flipped);
-    sprite->setVisible(row.visible);
-    return sprite;
-}
-
 engine::Sprite* addZone(engine::Node& parent, const ZoneRow& row) {
     auto* zone = parent.addChild(
         engine::Sprite::createEmpty({0.0f, 0.0f, row.size.width, row.size.height}), row.z);

@@ -7,19 +7,13 @@
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
+#include "scenes/common/layout.h"
 
 namespace dalewick {
 
-// A sprite made from a picture file.
-struct SpriteRow {
-    std::string_view file;
-    engine::Vec2 position;
-    int z = 0;
-    float scale = 1.0f;
-    engine::Vec2 anchor{0.5f, 0.5f};
-    bool flipped = false;
-    bool visible = true;
-};
+// Sprites come from the rows every screen shares.
+using layout::addSprite;
+using layout::SpriteRow;
 
 // An invisible target zone: an empty sprite whose box is a dragged item's target.
 struct ZoneRow {
@@ -47,9 +41,6 @@ struct SwayRow {
 
 inline constexpr std::string_view kHintArrowFile = "arrow.png";
 
-// Adds a sprite to parent with the row's picture, position, z-order, scale, anchor, flip and
-// visibility.
-engine::Sprite* addSprite(engine::Node& parent, const SpriteRow& row);
 // Adds a hidden empty sprite with texture rectangle (0, 0, size) at the row's position.
 engine::Sprite* addZone(engine::Node& parent, const ZoneRow& row);
 // Adds a hint arrow at position with z-order 20 and starts its pulse, which runs from now on
