@@ -18,7 +18,6 @@ int LoadingScene::sceneNum = 1;
 
 namespace {
 
-using layout::kCentre;
 using layout::kOnLayer;
 using layout::Place;
 

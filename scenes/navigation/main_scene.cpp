@@ -25,7 +25,6 @@ bool MainScene::gameStart = false;
 
 namespace {
 
-using layout::kCentre;
 using layout::kOnLayer;
 using layout::Place;
 using R = MainScene::Row;

@@ -25,7 +25,6 @@ namespace dalewick {
 
 namespace {
 
-using layout::kCentre;
 using layout::kOnLayer;
 using layout::Place;
 using R = SelectionScene::Row;

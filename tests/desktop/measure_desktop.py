@@ -134,7 +134,11 @@ def main():
                 p.wait_scene("LoadingScene")
                 time.sleep(0.8)
                 p.click((900, 580))
-            p.wait_scene(target)
+            try:
+                p.wait_scene(target, 5.0)
+            except RuntimeError:
+                print(f"{target}: not reached (not built yet?)", flush=True)
+                continue
             time.sleep(1.0)
             cpu[target] = p.steady_cpu()
         finally:

@@ -218,6 +218,7 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
     if (!texture) return;  // an empty sprite (a target zone) shows nothing
     SDL_Texture* tex = textureFor(texture);
     if (!tex) return;
+    const bool opaque = lastOpaque_;
     const int texW = texture->image().width;
     const int texH = texture->image().height;
     const auto a = toByte(float(sprite.opacity()) / 255.0f * alpha);
@@ -271,7 +272,8 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
         uv[2] = {rr, top};
         uv[3] = {l, top};
     }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // Blending an opaque picture changes nothing but costs a read of every pixel below.
+    SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     drawQuad(tex, world, pos, uv, texW, texH, color);
 }
 
@@ -280,6 +282,7 @@ void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, f
     if (!texture) return;
     SDL_Texture* tex = textureFor(texture);
     if (!tex) return;
+    const bool opaque = lastOpaque_;
     const auto a = toByte(float(item.opacity()) / 255.0f * alpha);
     if (a == 0) return;
     const int texW = texture->image().width;
@@ -288,7 +291,7 @@ void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, f
     const Size s = texture->size();
     const Vec2 pos[4] = {{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}};
     const Vec2 uv[4] = {{0, float(texH)}, {float(texW), float(texH)}, {float(texW), 0}, {0, 0}};
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     drawQuad(tex, world, pos, uv, texW, texH, SDL_Color{255, 255, 255, a});
 }
 
@@ -463,13 +466,18 @@ SDL_Texture* FrameRenderer::textureFor(const Texture* texture) {
     if (!texture->backendData) texture->backendData = std::make_shared<int>(0);
     auto it = textures_.find(texture);
     if (it != textures_.end()) {
-        if (it->second.token.lock() == texture->backendData) return it->second.texture;
+        if (it->second.token.lock() == texture->backendData) {
+            lastOpaque_ = it->second.opaque;
+            return it->second.texture;
+        }
         // A new picture at the address of one that was freed.
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         textures_.erase(it);
     }
     const Image& image = texture->image();
     SDL_Texture* tex = nullptr;
+    bool opaque = !image.rgba.empty();
+    for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4) opaque = image.rgba[i] == 255;
     if (image.width > 0 && image.height > 0 &&
         image.rgba.size() >= std::size_t(image.width) * std::size_t(image.height) * 4) {
         tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
@@ -482,7 +490,8 @@ SDL_Texture* FrameRenderer::textureFor(const Texture* texture) {
         }
     }
     // Remembered even when it failed, so a failing picture is tried and reported once.
-    textures_[texture] = Uploaded{texture->backendData, tex};
+    textures_[texture] = Uploaded{texture->backendData, tex, opaque};
+    lastOpaque_ = opaque;
     return tex;
 }
 

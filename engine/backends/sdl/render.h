@@ -51,6 +51,8 @@ class FrameRenderer : public OverlayCanvas {
     struct Uploaded {
         std::weak_ptr<void> token;
         SDL_Texture* texture = nullptr;
+        // Every pixel fully opaque: drawn without blending when the node is opaque too.
+        bool opaque = false;
     };
 
     void beginOutput();
@@ -72,6 +74,8 @@ class FrameRenderer : public OverlayCanvas {
     void setBlend(SDL_Texture* tex, int src, int dst);
     SDL_FPoint toPixels(Vec2 design) const;
     SDL_Texture* textureFor(const Texture* texture);
+    // Whether the texture of the last textureFor() call is fully opaque.
+    bool lastOpaque_ = false;
     void forgetFreedTextures();
     void fillPolygon(const std::vector<Vec2>& ring, Color c);
 
