@@ -116,11 +116,33 @@ TEST_F(EventsTest, EachTouchIdIsFollowedOnItsOwn) {
     rt.touch(TouchPhase::Moved, {260, 60}, 1);
     rt.touch(TouchPhase::Moved, {60, 60}, 0);
     rt.touch(TouchPhase::Ended, {260, 60}, 1);
+    engine::TouchListener watch;
+    watch.onBegan = [](const engine::Touch&) { return true; };
+    std::vector<engine::Touch> seen;
+    watch.onMoved = [&seen](const engine::Touch& t) { seen.push_back(t); };
+    dir().eventDispatcher().addTouchListener(scene, std::move(watch));
     rt.touch(TouchPhase::Moved, {70, 60}, 0);
+    ASSERT_EQ(seen.size(), 0u);  // listeners added later do not get touches already down
     EXPECT_EQ(log, (std::vector<std::string>{"left:began0", "right:began1", "right:moved1",
                                              "left:moved0", "right:ended1", "left:moved0"}));
     auto down = dir().eventDispatcher().touchesDown();
     EXPECT_EQ(down, std::vector<int>{0});
+}
+
+TEST_F(EventsTest, ATouchKeepsWhereItStartedAndWhereItWasLast) {
+    engine::TouchListener l;
+    l.onBegan = [](const engine::Touch&) { return true; };
+    std::vector<engine::Touch> moves;
+    l.onMoved = [&moves](const engine::Touch& t) { moves.push_back(t); };
+    dir().eventDispatcher().addTouchListener(scene, std::move(l));
+    rt.drag({10, 10}, {{20, 20}, {30, 25}});
+    ASSERT_EQ(moves.size(), 2u);
+    const engine::Touch& last = moves.back();
+    EXPECT_EQ(last.startLocationInView, (Vec2{10, 630}));
+    EXPECT_EQ(last.previousLocationInView, (Vec2{20, 620}));
+    EXPECT_EQ(last.locationInView, (Vec2{30, 615}));
+    EXPECT_EQ(last.location(), (Vec2{30, 25}));
+    EXPECT_TRUE(dir().eventDispatcher().touchesDown().empty());
 }
 
 TEST_F(EventsTest, UnknownAndRepeatedIdsAreRefusedWithALogLine) {
@@ -211,6 +233,14 @@ TEST_F(EventsTest, NoInputReachesScenesDuringATransition) {
     EXPECT_TRUE(rt.touch(TouchPhase::Moved, {20, 20}, 0));
     EXPECT_TRUE(rt.touch(TouchPhase::Began, {30, 30}, 1));
     EXPECT_TRUE(rt.touch(TouchPhase::Moved, {31, 31}, 1));
+    struct KeyLayer : engine::Layer {
+        void onKeyReleased(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    };
+    auto* keys = incoming->addChild(std::make_unique<KeyLayer>());
+    keys->setKeyboardEnabled(true);
+    rt.keyReleased(engine::keycode::kBack);
+    EXPECT_TRUE(keys->codes.empty());
     frames(29);
     ASSERT_EQ(dir().transition(), nullptr);
     EXPECT_TRUE(dir().eventDispatcher().isEnabled());
@@ -219,6 +249,8 @@ TEST_F(EventsTest, NoInputReachesScenesDuringATransition) {
     EXPECT_EQ(log, std::vector<std::string>{"old:began0"});
     rt.tap({40, 40}, 2);
     EXPECT_EQ(log, (std::vector<std::string>{"old:began0", "new:began2", "new:ended2"}));
+    rt.keyReleased(engine::keycode::kBack);
+    EXPECT_EQ(keys->codes, std::vector<int>{engine::keycode::kBack});
 }
 
 // --- menus ------------------------------------------------------------------------------
