@@ -34,55 +34,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::uint64_t kMaxFrames = 10'000'000;
 
-// ---- progress flags at load --------------------------------------------------------------
-
-struct FlagValue {
-    bool b = false;
-    float f = 0.0f;
-    int i = 0;
-};
-
-// Taken during static initialisation, before any scene has run (the flags themselves are
-// constant-initialised), so every driver can start from the values of a new process.
-std::vector<FlagValue> snapshotFlags() {
-    std::vector<FlagValue> values;
-    for (const FlagEntry& flag : progressFlags()) {
-        FlagValue v;
-        switch (flag.type) {
-            case FlagEntry::Type::Bool:
-                v.b = *static_cast<bool*>(flag.value);
-                break;
-            case FlagEntry::Type::Float:
-                v.f = *static_cast<float*>(flag.value);
-                break;
-            case FlagEntry::Type::Int:
-                v.i = *static_cast<int*>(flag.value);
-                break;
-        }
-        values.push_back(v);
-    }
-    return values;
-}
-
-const std::vector<FlagValue> kFlagsAtLoad = snapshotFlags();
-
-void restoreFlags() {
-    const auto flags = progressFlags();
-    for (std::size_t k = 0; k < flags.size() && k < kFlagsAtLoad.size(); ++k) {
-        switch (flags[k].type) {
-            case FlagEntry::Type::Bool:
-                *static_cast<bool*>(flags[k].value) = kFlagsAtLoad[k].b;
-                break;
-            case FlagEntry::Type::Float:
-                *static_cast<float*>(flags[k].value) = kFlagsAtLoad[k].f;
-                break;
-            case FlagEntry::Type::Int:
-                *static_cast<int*>(flags[k].value) = kFlagsAtLoad[k].i;
-                break;
-        }
-    }
-}
-
 // ---- words and numbers ---------------------------------------------------------------------
 
 bool isBlank(char c) {
@@ -342,7 +293,7 @@ struct Driver::Impl {
 };
 
 Driver::Impl::Impl(const DriverOptions& options) {
-    restoreFlags();
+    resetProgressFlags();
     logConnection =
         engine::logSignal().connect([this](std::string_view tag, std::string_view text) {
             record(Json{{"type", "log"}, {"tag", tag}, {"text", text}});

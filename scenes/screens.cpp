@@ -46,13 +46,15 @@ const std::array<FlagEntry, 12> kFlags{{
     {"PlantScene::FlowerPlayed", T::Bool, &PlantScene::FlowerPlayed},
     {"RoomCleaningScene::RoomPlayed", T::Bool, &RoomCleaningScene::RoomPlayed},
     {"WaterMelonScene::waterMelonPlayed", T::Bool, &WaterMelonScene::waterMelonPlayed},
-    {"LoadingScene::currentTime", T::Float, &LoadingScene::currentTime},
-    {"LoadingScene::sceneNum", T::Int, &LoadingScene::sceneNum},
+    {"LoadingScene::currentTime", T::Float, &LoadingScene::currentTime, 12.0},
+    {"LoadingScene::sceneNum", T::Int, &LoadingScene::sceneNum, 1.0},
 }};
 
 }  // namespace
 
-std::span<const ScreenEntry> screens() { return kScreens; }
+std::span<const ScreenEntry> screens() {
+    return kScreens;
+}
 
 const ScreenEntry* findScreen(std::string_view className) {
     for (const auto& s : kScreens)
@@ -60,6 +62,24 @@ const ScreenEntry* findScreen(std::string_view className) {
     return nullptr;
 }
 
-std::span<const FlagEntry> progressFlags() { return kFlags; }
+std::span<const FlagEntry> progressFlags() {
+    return kFlags;
+}
+
+void resetProgressFlags() {
+    for (const FlagEntry& f : kFlags) {
+        switch (f.type) {
+            case T::Bool:
+                *static_cast<bool*>(f.value) = f.atLoad != 0.0;
+                break;
+            case T::Float:
+                *static_cast<float*>(f.value) = static_cast<float>(f.atLoad);
+                break;
+            case T::Int:
+                *static_cast<int*>(f.value) = static_cast<int>(f.atLoad);
+                break;
+        }
+    }
+}
 
 }  // namespace dalewick

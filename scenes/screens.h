@@ -28,9 +28,13 @@ struct FlagEntry {
     std::string_view name;  // e.g. "AnimalScene::AnimalPlayed"
     Type type = Type::Bool;
     void* value = nullptr;  // bool*, float* or int*
+    // The value the flag has when the program is loaded (0 or 1 for a bool).
+    double atLoad = 0.0;
 };
 
 // The twelve progress flags, in the order the automation state lists them.
 std::span<const FlagEntry> progressFlags();
+// Puts every progress flag back to its value at load, as in a new process.
+void resetProgressFlags();
 
 }  // namespace dalewick

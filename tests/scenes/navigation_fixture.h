@@ -36,23 +36,6 @@ struct Sound {
     std::uint32_t id = 0;
 };
 
-// The progress flags back to their start-of-process values.
-inline void resetProgressFlags() {
-    for (const FlagEntry& f : progressFlags()) {
-        switch (f.type) {
-            case FlagEntry::Type::Bool:
-                *static_cast<bool*>(f.value) = false;
-                break;
-            case FlagEntry::Type::Float:
-                *static_cast<float*>(f.value) = 12.0f;
-                break;
-            case FlagEntry::Type::Int:
-                *static_cast<int*>(f.value) = 1;
-                break;
-        }
-    }
-}
-
 inline bool& boolFlag(std::string_view name) {
     for (const FlagEntry& f : progressFlags())
         if (f.name == name && f.type == FlagEntry::Type::Bool) return *static_cast<bool*>(f.value);
