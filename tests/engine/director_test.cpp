@@ -181,12 +181,16 @@ TEST(DirectorDeathTest, DirectorWithoutOneIsAClearError) {
 
 TEST(HeadlessRuntimeTest, EachRuntimeIsFreshAndSeedsRandom) {
     std::vector<int> first, second;
-    for (auto* out : {&first, &second}) {
+    std::vector<float> firstF, secondF;
+    for (auto [out, outF] : {std::pair{&first, &firstF}, std::pair{&second, &secondF}}) {
         engine::HeadlessRuntime rt({{}, 42, false});
         for (int i = 0; i < 20; ++i) out->push_back(engine::randomInt(1, 6));
+        for (int i = 0; i < 1000; ++i) outF->push_back(engine::randomFloat01());
         EXPECT_EQ(rt.director().frameCount(), 0u);
     }
     EXPECT_EQ(first, second);
+    EXPECT_EQ(firstF, secondF);
+    EXPECT_TRUE(std::all_of(firstF.begin(), firstF.end(), [](float v) { return v >= 0 && v < 1; }));
     EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](int v) { return v >= 1 && v <= 6; }));
     EXPECT_EQ(engine::randomInt(5, 5), 5);
     EXPECT_EQ(engine::randomInt(9, 2), 9);
