@@ -267,7 +267,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistFile) {
 }
 
 const SpriteFrame* SpriteFrameCache::frame(std::string_view name) const {
-    const auto it = frames_.find(std::string(name));
+    const auto it = frames_.find(name);
     return it == frames_.end() ? nullptr : &it->second;
 }
 

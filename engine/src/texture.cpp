@@ -130,8 +130,7 @@ const Image& Texture::image() const {
 }
 
 Texture* TextureCache::textureForFile(std::string_view file) {
-    const std::string key(file);
-    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(file); it != textures_.end()) return it->second.get();
     std::unique_ptr<Texture> tex;
     if (std::optional<std::vector<std::uint8_t>> bytes = director().assets().read(file)) {
         ++fileLoads_;
@@ -141,7 +140,7 @@ Texture* TextureCache::textureForFile(std::string_view file) {
         tex = makeStandIn(file);
     }
     Texture* raw = tex.get();
-    textures_.emplace(key, std::move(tex));
+    textures_.emplace(std::string(file), std::move(tex));
     return raw;
 }
 

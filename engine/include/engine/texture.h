@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,6 +20,17 @@
 namespace engine {
 
 inline constexpr Size kStandInSize{64.0f, 64.0f};
+
+// Hashes names given as std::string or std::string_view alike, so that a look-up by view (a
+// picture swap every few frames) allocates nothing.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
+};
+template <class T>
+using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
 // Straight (not premultiplied) RGBA, 8 bits per channel, rows from the top.
 struct Image {
@@ -35,7 +47,7 @@ void setImageDecoder(ImageDecoder decoder);
 bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 
 class Texture {
-public:
+  public:
     // A texture of the encoded picture bytes, of width by height pixels.
     Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height, bool standIn);
 
@@ -54,7 +66,7 @@ public:
     // Slot for a render backend's own copy of the texture.
     mutable std::shared_ptr<void> backendData;
 
-private:
+  private:
     std::string name_;
     std::vector<std::uint8_t> bytes_;
     int width_ = 0;
@@ -65,7 +77,7 @@ private:
 };
 
 class TextureCache {
-public:
+  public:
     // The texture of a picture file; loads it the first time, returns the same one afterwards.
     Texture* textureForFile(std::string_view file);
     // Adds a texture from bytes in memory under a name (e.g. a particle's embedded picture).
@@ -81,9 +93,9 @@ public:
         standIns_.clear();
     }
 
-private:
-    std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
-    std::unordered_map<std::string, std::unique_ptr<Texture>> standIns_;
+  private:
+    NameMap<std::unique_ptr<Texture>> textures_;
+    NameMap<std::unique_ptr<Texture>> standIns_;
     std::size_t fileLoads_ = 0;
 };
 
@@ -100,7 +112,7 @@ struct SpriteFrame {
 };
 
 class SpriteFrameCache {
-public:
+  public:
     // Loads every frame of an XML plist sheet (formats 0 to 3). Returns false and logs on a
     // missing or malformed sheet; frames already read stay loaded.
     bool addSpriteFramesWithFile(std::string_view plistFile);
@@ -109,8 +121,8 @@ public:
     // Forgets every frame; sprites still showing one must not be drawn afterwards.
     void removeAll() { frames_.clear(); }
 
-private:
-    std::unordered_map<std::string, SpriteFrame> frames_;
+  private:
+    NameMap<SpriteFrame> frames_;
 };
 
 }  // namespace engine
