@@ -130,11 +130,11 @@ def main():
             if "SelectionScene" not in cpu:
                 cpu["SelectionScene"] = p.steady_cpu(3.0)
             p.click(label)
-            if target == "WaterMelonScene":
-                p.wait_scene("LoadingScene")
-                time.sleep(0.8)
-                p.click((900, 580))
             try:
+                if target == "WaterMelonScene":
+                    p.wait_scene("LoadingScene", 5.0)
+                    time.sleep(0.8)
+                    p.click((900, 580))
                 p.wait_scene(target, 5.0)
             except RuntimeError:
                 print(f"{target}: not reached (not built yet?)", flush=True)

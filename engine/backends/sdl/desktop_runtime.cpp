@@ -311,6 +311,13 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
 }  // namespace
 
 int runDesktop(Application& app, const DesktopOptions& options) {
+    const Uint64 entered = SDL_GetPerformanceCounter();
+    const auto stage = [&](const char* what) {
+        if (!options.traceFrames) return;
+        const double ms = double(SDL_GetPerformanceCounter() - entered) * 1000.0 /
+                          double(SDL_GetPerformanceFrequency());
+        std::fprintf(stderr, "start %s %.1f ms\n", what, ms);
+    };
     // Touches reach the game as touches; their mouse copies would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -319,6 +326,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         return 1;
     }
     sdl::installImageDecoder();
+    stage("sdl");
 
     int status = 0;
     {
@@ -333,6 +341,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             log("desktop", "the game did not start");
             status = 1;
         }
+        stage("launched");
         const std::string title = director->view() ? director->view()->title() : "Dalewick";
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
@@ -346,6 +355,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 status = 1;
             }
         }
+        stage("window");
         if (status == 0) {
             if (GLView* view = director->view()) {
                 int w = 0, h = 0;

@@ -3,10 +3,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <unordered_set>
 
 #include "engine/director.h"
 #include "engine/log.h"
@@ -135,6 +138,7 @@ void FrameRenderer::drawFrame(Director& director) {
     if (++drawnFrames_ % kSweepEveryFrames == 0) forgetFreedTextures();
 
     const TransitionState* t = director.transition();
+    decodeAhead(director.activeScene());
     if (t && t->kind != TransitionKind::None && t->from && t->to) {
         float p = std::clamp(t->progress(), 0.0f, 1.0f);
         switch (t->kind) {
@@ -153,6 +157,55 @@ void FrameRenderer::drawFrame(Director& director) {
         return;
     }
     drawScene(director.activeScene(), 1.0f);
+}
+
+namespace {
+
+void collectTextures(const Node& node, std::vector<const Texture*>& out) {
+    switch (node.kind()) {
+        case NodeKind::Sprite:
+            out.push_back(static_cast<const Sprite&>(node).texture());
+            break;
+        case NodeKind::Button:
+            out.push_back(static_cast<const MenuItemImage&>(node).normalTexture());
+            out.push_back(static_cast<const MenuItemImage&>(node).pressedTexture());
+            break;
+        case NodeKind::Particles:
+            out.push_back(static_cast<const ParticleSystem&>(node).texture());
+            break;
+        default:
+            break;
+    }
+    for (const auto& child : node.children()) collectTextures(*child, out);
+}
+
+}  // namespace
+
+void FrameRenderer::decodeAhead(const Node* root) {
+    if (!root || root == decodedScene_) return;
+    decodedScene_ = root;
+    std::vector<const Texture*> all;
+    collectTextures(*root, all);
+    std::unordered_set<const Texture*> seen;
+    std::vector<const Texture*> pending;
+    for (const Texture* t : all) {
+        if (!t || !seen.insert(t).second) continue;
+        auto it = textures_.find(t);
+        if (it != textures_.end() && it->second.token.lock() == t->backendData) continue;
+        pending.push_back(t);
+    }
+    if (pending.size() < 2) return;
+    // Each picture is decoded by exactly one thread, and this thread waits for all of them.
+    const std::size_t threads = std::min<std::size_t>(
+        pending.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pending.size();) pending[k]->image();
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+    for (auto& w : workers) w.join();
 }
 
 void FrameRenderer::preload(const Node& root) {

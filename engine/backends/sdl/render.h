@@ -38,6 +38,9 @@ class FrameRenderer : public OverlayCanvas {
     void drawFrame(Director& director);
     // Decodes and uploads every picture of the tree under root that is not uploaded yet.
     void preload(const Node& root);
+    // Decodes, on several threads at once, the pictures of the tree under root that are not
+    // decoded yet, so a new screen's first frame does not decode them one after the other.
+    void decodeAhead(const Node* root);
     // SDL textures made so far (for tests).
     std::size_t uploadedTextures() const { return textures_.size(); }
 
@@ -76,6 +79,7 @@ class FrameRenderer : public OverlayCanvas {
     SDL_Texture* textureFor(const Texture* texture);
     // Whether the texture of the last textureFor() call is fully opaque.
     bool lastOpaque_ = false;
+    const Node* decodedScene_ = nullptr;
     void forgetFreedTextures();
     void fillPolygon(const std::vector<Vec2>& ring, Color c);
 
