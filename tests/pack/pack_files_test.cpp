@@ -11,6 +11,12 @@
 
 #include "pack_fixture.h"
 
+// Opening the mixer loads D-Bus, which keeps its connection until the process ends; nothing of
+// ours is left out of the leak check.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace dalewick::tools::testing {
 namespace {
 
