@@ -52,7 +52,7 @@ class Player:
             line = line.rstrip("\n")
             with self.cond:
                 if line.startswith("frame "):
-                    _, n, us = line.split()
+                    _, n, us = line.split()[:3]
                     if self.first_frame is None:
                         self.first_frame = (now - self.started) * 1000.0
                     self.last_frame = int(us)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -80,9 +81,20 @@ class DesktopLoop {
           options_(options),
           window_(window),
           frame_(renderer),
-          renderer_(renderer) {}
+          renderer_(renderer) {
+        frame_.setSkipUndecoded(true);
+    }
 
     int run() {
+        // A screen asked for is decoded while the current one still runs.
+        const std::uint64_t replaceHook = director_.replaceRequested.connect(
+            [this](const Scene& next, TransitionKind, float) { frame_.prepareAhead(next); });
+        const int status = loop();
+        director_.replaceRequested.disconnect(replaceHook);
+        return status;
+    }
+
+    int loop() {
         const double freq = double(SDL_GetPerformanceFrequency());
         const auto interval = [&] {
             const float seconds = director_.animationInterval();
@@ -104,20 +116,29 @@ class DesktopLoop {
             }
             const double dt = std::clamp(double(start - last) / freq, 0.0, kMaxFrameSeconds);
             last = start;
+            const Uint64 input = SDL_GetPerformanceCounter();
             director_.mainLoop(dt);
             if (options_.overlay) options_.overlay->update(dt);
             if (director_.hasEnded()) break;
+            const Uint64 updated = SDL_GetPerformanceCounter();
             frame_.drawFrame(director_);
             if (options_.overlay) options_.overlay->draw(frame_);
+            const Uint64 drawn = SDL_GetPerformanceCounter();
             SDL_RenderPresent(renderer_);
             ++frames_;
-            if (options_.traceFrames) trace(double(SDL_GetPerformanceCounter() - start) / freq);
+            if (options_.traceFrames) {
+                const Uint64 end = SDL_GetPerformanceCounter();
+                trace({end - start, input - start, updated - input, drawn - updated, end - drawn},
+                      freq);
+            }
 
             // Sleep until the next frame is due; with vsync the present has waited already.
             nextFrame += interval();
             const double now = double(SDL_GetPerformanceCounter()) / freq;
             if (nextFrame < now - interval()) nextFrame = now;
-            const double wait = nextFrame - now;
+            // Time left in this frame uploads the pictures of a screen about to be shown.
+            frame_.finishAhead(Uint64((nextFrame - 0.002) * freq));
+            const double wait = nextFrame - double(SDL_GetPerformanceCounter()) / freq;
             if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
         }
         cancelAllTouches();
@@ -125,9 +146,12 @@ class DesktopLoop {
     }
 
   private:
-    void trace(double seconds) {
-        std::fprintf(stderr, "frame %llu %lld\n", static_cast<unsigned long long>(frames_),
-                     static_cast<long long>(seconds * 1e6));
+    // "frame <n> <total> <input> <update> <draw> <present>", in microseconds.
+    void trace(std::initializer_list<Uint64> parts, double freq) {
+        std::fprintf(stderr, "frame %llu", static_cast<unsigned long long>(frames_));
+        for (Uint64 p : parts)
+            std::fprintf(stderr, " %lld", static_cast<long long>(double(p) * 1e6 / freq));
+        std::fprintf(stderr, "\n");
         const std::string* cls = screenClass(director_.activeScene());
         const std::string name = cls ? *cls : std::string();
         if (name != tracedScene_) {

@@ -98,6 +98,7 @@ void installImageDecoder() {
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 FrameRenderer::~FrameRenderer() {
+    joinAhead();
     for (auto& [texture, uploaded] : textures_) {
         if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
     }
@@ -138,9 +139,19 @@ void FrameRenderer::drawFrame(Director& director) {
     if (++drawnFrames_ % kSweepEveryFrames == 0) forgetFreedTextures();
 
     const TransitionState* t = director.transition();
-    decodeAhead(director.activeScene());
     if (t && t->kind != TransitionKind::None && t->from && t->to) {
+        // The incoming screen is decoded in the background; at the transition's very start it
+        // is not visible yet, and later frames wait only for the pictures they draw.
+        if (t->to != decodedScene_) {
+            decodedScene_ = t->to;
+            prepareAhead(*t->to);
+        }
         float p = std::clamp(t->progress(), 0.0f, 1.0f);
+        if (p <= 0.0f) {
+            drawScene(t->from, 1.0f);
+            return;
+        }
+        skipUndecoded_ = true;
         switch (t->kind) {
             case TransitionKind::ProgressVertical:
                 drawProgressVertical(t->from, t->to, p);
@@ -154,8 +165,10 @@ void FrameRenderer::drawFrame(Director& director) {
             case TransitionKind::None:
                 break;
         }
+        skipUndecoded_ = false;
         return;
     }
+    decodeAhead(director.activeScene());
     drawScene(director.activeScene(), 1.0f);
 }
 
@@ -184,6 +197,7 @@ void collectTextures(const Node& node, std::vector<const Texture*>& out) {
 void FrameRenderer::decodeAhead(const Node* root) {
     if (!root || root == decodedScene_) return;
     decodedScene_ = root;
+    joinAhead();
     std::vector<const Texture*> all;
     collectTextures(*root, all);
     std::unordered_set<const Texture*> seen;
@@ -206,6 +220,57 @@ void FrameRenderer::decodeAhead(const Node* root) {
     for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
     work();
     for (auto& w : workers) w.join();
+}
+
+void FrameRenderer::prepareAhead(const Node& scene) {
+    joinAhead();
+    auto job = std::make_unique<AheadJob>();
+    std::vector<const Texture*> all;
+    collectTextures(scene, all);
+    for (const Texture* t : all) {
+        if (!t || !job->members.insert(t).second) continue;
+        auto it = textures_.find(t);
+        if (it != textures_.end() && it->second.token.lock() == t->backendData) continue;
+        job->textures.push_back(t);
+    }
+    if (job->textures.empty()) return;
+    const std::size_t threads = std::min<std::size_t>(
+        job->textures.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    AheadJob* j = job.get();
+    for (std::size_t i = 0; i < threads; ++i) {
+        j->workers.push_back(std::async(std::launch::async, [j] {
+            for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();) {
+                j->textures[k]->image();
+            }
+        }));
+    }
+    ahead_ = std::move(job);
+}
+
+void FrameRenderer::joinAhead() {
+    if (!ahead_) return;
+    for (auto& w : ahead_->workers) {
+        if (w.valid()) w.wait();
+    }
+    ahead_.reset();
+}
+
+void FrameRenderer::finishAhead(Uint64 deadline) {
+    if (!ahead_) return;
+    const double freq = double(SDL_GetPerformanceFrequency());
+    for (auto& w : ahead_->workers) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= deadline) return;
+        const auto left =
+            std::chrono::microseconds(std::int64_t(double(deadline - now) * 1e6 / freq));
+        if (w.valid() && w.wait_for(left) != std::future_status::ready) return;
+    }
+    // Every picture is decoded: upload them while there is time left in this frame.
+    AheadJob& job = *ahead_;
+    while (job.uploaded < job.textures.size() && SDL_GetPerformanceCounter() < deadline) {
+        textureFor(job.textures[job.uploaded++]);
+    }
+    if (job.uploaded == job.textures.size()) ahead_.reset();
 }
 
 void FrameRenderer::preload(const Node& root) {
@@ -526,6 +591,18 @@ SDL_Texture* FrameRenderer::textureFor(const Texture* texture) {
         // A new picture at the address of one that was freed.
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         textures_.erase(it);
+    }
+    // A worker may be decoding this very picture: let the workers finish first, or, for the
+    // incoming screen of a transition, leave the picture out until they have.
+    if (ahead_ && ahead_->members.count(texture)) {
+        for (auto& w : ahead_->workers) {
+            if (!w.valid()) continue;
+            if (skipUndecoded_ && skipAllowed_ &&
+                w.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                return nullptr;
+            }
+            w.wait();
+        }
     }
     const Image& image = texture->image();
     SDL_Texture* tex = nullptr;

@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/desktop.h"
@@ -41,6 +44,15 @@ class FrameRenderer : public OverlayCanvas {
     // Decodes, on several threads at once, the pictures of the tree under root that are not
     // decoded yet, so a new screen's first frame does not decode them one after the other.
     void decodeAhead(const Node* root);
+    // Starts decoding the pictures of a screen that is about to be shown, on worker threads,
+    // while the current frames go on.
+    void prepareAhead(const Node& scene);
+    // Until deadline (a performance-counter value), waits for the decoding started by
+    // prepareAhead and uploads what it decoded; later frames finish what is left.
+    void finishAhead(Uint64 deadline);
+    // On a live window the incoming screen of a transition may show without the pictures still
+    // being decoded for a frame or two; a screenshot always waits for them.
+    void setSkipUndecoded(bool allowed) { skipAllowed_ = allowed; }
     // SDL textures made so far (for tests).
     std::size_t uploadedTextures() const { return textures_.size(); }
 
@@ -80,6 +92,20 @@ class FrameRenderer : public OverlayCanvas {
     // Whether the texture of the last textureFor() call is fully opaque.
     bool lastOpaque_ = false;
     const Node* decodedScene_ = nullptr;
+    // Pictures being decoded by prepareAhead's workers.
+    struct AheadJob {
+        std::vector<const Texture*> textures;
+        std::unordered_set<const Texture*> members;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::future<void>> workers;
+        std::size_t uploaded = 0;
+    };
+    std::unique_ptr<AheadJob> ahead_;
+    // While true, a picture still being decoded is left out of the frame instead of waited for.
+    bool skipUndecoded_ = false;
+    bool skipAllowed_ = false;
+    // Waits for every worker of the job (the textures are then safe to touch here).
+    void joinAhead();
     void forgetFreedTextures();
     void fillPolygon(const std::vector<Vec2>& ring, Color c);
 

@@ -1,0 +1,164 @@
+// Sound through SDL_mixer on the dummy audio device (the tests run with SDL_AUDIODRIVER=dummy).
+#include "engine/backends/sdl/mixer_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mono 16-bit PCM WAV of silence, `seconds` long.
+void writeWav(const fs::path& path, double seconds) {
+    const std::uint32_t rate = 22050;
+    const auto samples = std::uint32_t(rate * seconds);
+    const std::uint32_t data = samples * 2;
+    std::ofstream f(path, std::ios::binary);
+    const auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + data);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(data);
+    std::vector<char> silence(data, 0);
+    f.write(silence.data(), std::streamsize(silence.size()));
+}
+
+class MixerAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("dalewick-sound-" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "Sounds");
+        writeWav(dir_ / "Sounds" / "loop.mp3", 0.5);
+        writeWav(dir_ / "Sounds" / "click.mp3", 0.05);
+        assets_.setSearchPath({dir_.string()});
+        logId_ = engine::logSignal().connect(
+            [this](std::string_view, std::string_view text) { logs_.emplace_back(text); });
+        engine::setLogToStderr(false);
+    }
+    void TearDown() override {
+        engine::logSignal().disconnect(logId_);
+        engine::setLogToStderr(true);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::size_t logsMentioning(const std::string& word) const {
+        std::size_t n = 0;
+        for (const auto& l : logs_) n += l.find(word) != std::string::npos;
+        return n;
+    }
+
+    fs::path dir_;
+    engine::AssetSource assets_;
+    std::vector<std::string> logs_;
+    std::uint64_t logId_ = 0;
+};
+
+TEST_F(MixerAudioTest, EffectsGetDistinctIdsAndStopByTheirId) {
+    auto audio = engine::sdl::makeMixerAudio(assets_);
+    ASSERT_EQ(dynamic_cast<engine::RecordingAudioBackend*>(audio.get()), nullptr)
+        << "the dummy audio device did not open";
+    std::set<std::uint32_t> ids;
+    const std::uint32_t first = audio->playEffect("Sounds/loop.mp3", true, 1.0f, 0.0f, 1.0f);
+    ids.insert(first);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio->stopEffect(first);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+
+    // The next effect takes the freed channel; stopping the old id again leaves it alone.
+    const std::uint32_t second = audio->playEffect("Sounds/loop.mp3", true, 1.0f, -1.0f, 0.5f);
+    ids.insert(second);
+    audio->stopEffect(first);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    for (float pan : {-1.0f, 0.3f, 1.0f, 7.0f}) {
+        ids.insert(audio->playEffect("Sounds/click.mp3", false, 1.5f, pan, 2.0f));
+    }
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(ids.count(0), 0u);
+    audio->stopAllEffects();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio->stopEffect(0);
+    audio->stopEffect(12345);
+}
+
+TEST_F(MixerAudioTest, MissingSoundsAreReportedOnceAndPlaySilently) {
+    auto audio = engine::sdl::makeMixerAudio(assets_);
+    const std::uint32_t a = audio->playEffect("Sounds/none.mp3", false, 1, 0, 1);
+    const std::uint32_t b = audio->playEffect("Sounds/none.mp3", true, 1, 0, 1);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(logsMentioning("Sounds/none.mp3"), 1u);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio->stopEffect(b);
+
+    // A file that is there but is no sound: reported, nothing plays.
+    std::ofstream(dir_ / "Sounds" / "broken.mp3") << "not a sound";
+    audio->playEffect("Sounds/broken.mp3", false, 1, 0, 1);
+    audio->playEffect("Sounds/broken.mp3", false, 1, 0, 1);
+    EXPECT_EQ(logsMentioning("Sounds/broken.mp3"), 1u);
+
+    audio->playBackgroundMusic("Sounds/no music.mp3", true);
+    audio->playBackgroundMusic("Sounds/no music.mp3", true);
+    EXPECT_EQ(logsMentioning("Sounds/no music.mp3"), 1u);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+TEST_F(MixerAudioTest, MusicLoopsAndPausesWithTheApplication) {
+    auto audio = engine::sdl::makeMixerAudio(assets_);
+    audio->playBackgroundMusic("Sounds/loop.mp3", true);
+    audio->setBackgroundMusicVolume(0.5f);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    const std::uint32_t id = audio->playEffect("Sounds/loop.mp3", true, 1, 0, 1);
+    audio->pauseAll();
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_EQ(Mix_Paused(-1), 1);
+    audio->resumeAll();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    audio->stopEffect(id);
+    // Starting the same music again (every build of the main menu does) restarts it.
+    audio->playBackgroundMusic("Sounds/loop.mp3", true);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(MixerAudioTest, NoAudioDeviceGivesASilentBackend) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+    auto audio = engine::sdl::makeMixerAudio(assets_);
+    if (before) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    ASSERT_NE(dynamic_cast<engine::RecordingAudioBackend*>(audio.get()), nullptr);
+    EXPECT_NE(audio->playEffect("Sounds/click.mp3", false, 1, 0, 1), 0u);
+    audio->playBackgroundMusic("Sounds/loop.mp3", true);
+    audio->pauseAll();
+    audio->resumeAll();
+    EXPECT_GE(logsMentioning("no sound"), 1u);
+}
+
+}  // namespace
