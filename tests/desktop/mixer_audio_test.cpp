@@ -17,9 +17,22 @@
 #include "engine/assets.h"
 #include "engine/log.h"
 
+// Opening the mixer loads D-Bus, which keeps its connection until the process ends; nothing of
+// ours is left out of the leak check.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// SDL keeps some state of its own between the tests' uses; it is released once at the end.
+class SdlShutdown : public ::testing::Environment {
+  public:
+    void TearDown() override { SDL_Quit(); }
+};
+const auto* const kSdlShutdown = ::testing::AddGlobalTestEnvironment(new SdlShutdown);
 
 // A mono 16-bit PCM WAV of silence, `seconds` long.
 void writeWav(const fs::path& path, double seconds) {
@@ -46,7 +59,7 @@ void writeWav(const fs::path& path, double seconds) {
 }
 
 class MixerAudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dalewick-sound-" + std::to_string(getpid()));
         fs::create_directories(dir_ / "Sounds");
@@ -121,6 +134,9 @@ TEST_F(MixerAudioTest, MissingSoundsAreReportedOnceAndPlaySilently) {
     audio->playBackgroundMusic("Sounds/no music.mp3", true);
     audio->playBackgroundMusic("Sounds/no music.mp3", true);
     EXPECT_EQ(logsMentioning("Sounds/no music.mp3"), 1u);
+    audio->playBackgroundMusic("Sounds/broken.mp3", true);
+    audio->playBackgroundMusic("Sounds/broken.mp3", true);
+    EXPECT_EQ(logsMentioning("music Sounds/broken.mp3"), 1u);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 

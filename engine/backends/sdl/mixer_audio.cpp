@@ -29,6 +29,7 @@ class MixerAudio : public AudioBackend {
         Mix_HaltMusic();
         for (auto& [file, music] : music_) {
             if (music.music) Mix_FreeMusic(music.music);
+            if (music.stream) SDL_RWclose(music.stream);
         }
         for (auto& [file, chunk] : chunks_) {
             if (chunk) Mix_FreeChunk(chunk);
@@ -79,8 +80,8 @@ class MixerAudio : public AudioBackend {
             if (auto bytes = assets_.read(file)) {
                 entry.bytes = std::move(*bytes);
                 // The stream reads from these bytes while it plays, so they stay with it.
-                SDL_RWops* rw = SDL_RWFromConstMem(entry.bytes.data(), int(entry.bytes.size()));
-                entry.music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+                entry.stream = SDL_RWFromConstMem(entry.bytes.data(), int(entry.bytes.size()));
+                entry.music = entry.stream ? Mix_LoadMUS_RW(entry.stream, 0) : nullptr;
                 if (!entry.music) log("audio", "cannot play music " + file + ": " + Mix_GetError());
             }
             it = music_.emplace(file, std::move(entry)).first;
@@ -109,6 +110,8 @@ class MixerAudio : public AudioBackend {
   private:
     struct Music {
         std::vector<std::uint8_t> bytes;
+        // Reads from bytes while the music plays; closed after the music is freed.
+        SDL_RWops* stream = nullptr;
         Mix_Music* music = nullptr;
     };
 
@@ -118,8 +121,10 @@ class MixerAudio : public AudioBackend {
         Mix_Chunk* chunk = nullptr;
         // A missing file is reported once by the asset source; it is then remembered as silent.
         if (auto bytes = assets_.read(file)) {
+            // The stream is closed here whatever the loader did, so a failed load leaks nothing.
             SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
-            chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+            if (rw) SDL_RWclose(rw);
             if (!chunk) log("audio", "cannot play sound " + file + ": " + Mix_GetError());
         }
         chunks_.emplace(file, chunk);
