@@ -25,12 +25,18 @@ class DesktopHost : public host::HostBackend, public engine::DesktopOverlay {
     // Opens only links equal to one of allowedLinks, through opener, after the gate.
     DesktopHost(std::vector<std::string> allowedLinks, LinkOpener opener);
 
+    // The banner, exit dialogue and interstitial methods; false for any other.
     bool callVoid(const host::MethodRef& m) override;
+    // openURL: shows the gate for a store link of this build, refuses any other text.
     bool callVoidString(const host::MethodRef& m, std::string_view text) override;
+    // isInterstialClosed: true once the interstitial of the last request was closed.
     std::optional<bool> callBool(const host::MethodRef& m) override;
 
+    // Counts how long the gate's button is held; opens the link after kGateHoldSeconds.
     void update(double dt) override;
+    // Draws the banner and the open panels.
     void draw(engine::OverlayCanvas& canvas) override;
+    // Panels take every touch; the banner only those on it.
     bool handleTouch(engine::TouchPhase phase, int id, engine::Vec2 designPoint) override;
     // Back closes the panel on top (the dialogue's "stay", the gate's cancel, the
     // interstitial's close).
@@ -38,13 +44,14 @@ class DesktopHost : public host::HostBackend, public engine::DesktopOverlay {
 
     // The panel on top, if any.
     Panel topPanel() const;
+    // Whether the banner is shown.
     bool bannerShown() const { return banner_; }
     // The link waiting behind the gate; empty when the gate is closed.
     const std::string& pendingLink() const { return gateLink_; }
     // Seconds the gate's button has been held.
     double gateHeld() const { return held_; }
 
-    // Where things are, in design space.
+    // Where things are, in design space: the banner strip and the buttons' centres.
     static engine::Rect bannerRect();
     static engine::Vec2 interstitialClose();
     static engine::Vec2 exitLeaveButton();

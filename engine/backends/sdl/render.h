@@ -56,6 +56,7 @@ class FrameRenderer : public OverlayCanvas {
     // SDL textures made so far (for tests).
     std::size_t uploadedTextures() const { return textures_.size(); }
 
+    // Overlay shapes, drawn at once over the frame.
     void fillRect(const Rect& r, Color c) override;
     void drawLine(Vec2 from, Vec2 to, float thickness, Color c) override;
     void fillCircle(Vec2 centre, float radius, Color c) override;

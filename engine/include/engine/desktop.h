@@ -60,8 +60,9 @@ struct DesktopOptions {
     int windowHeight = 640;
     // Drawn above the game and offered input first; may be null. Must outlive the run.
     DesktopOverlay* overlay = nullptr;
-    // Writes "frame <n> <microseconds>" for every frame and "scene <class>" whenever the
-    // screen shown changes to standard error (used by the smoke test and frame measurements).
+    // Writes to standard error: "start <stage> <ms>" while starting, "frame <n> <total>
+    // <input> <update> <draw> <present>" (microseconds) for every frame, and "scene <class>"
+    // whenever the screen shown changes (used by the smoke test and frame measurements).
     bool traceFrames = false;
 };
 
