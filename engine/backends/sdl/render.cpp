@@ -142,10 +142,7 @@ void FrameRenderer::drawFrame(Director& director) {
     if (t && t->kind != TransitionKind::None && t->from && t->to) {
         // The incoming screen is decoded in the background; at the transition's very start it
         // is not visible yet, and later frames wait only for the pictures they draw.
-        if (t->to != decodedScene_) {
-            decodedScene_ = t->to;
-            prepareAhead(*t->to);
-        }
+        prepareAhead(*t->to);
         float p = std::clamp(t->progress(), 0.0f, 1.0f);
         if (p <= 0.0f) {
             drawScene(t->from, 1.0f);
@@ -223,6 +220,8 @@ void FrameRenderer::decodeAhead(const Node* root) {
 }
 
 void FrameRenderer::prepareAhead(const Node& scene) {
+    if (&scene == decodedScene_) return;
+    decodedScene_ = &scene;
     joinAhead();
     auto job = std::make_unique<AheadJob>();
     std::vector<const Texture*> all;
