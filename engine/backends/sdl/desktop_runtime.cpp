@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -366,6 +367,11 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             status = 1;
         }
         stage("launched");
+        // The first screen's pictures decode while the window and its drawing surface are made.
+        std::future<void> firstPictures;
+        if (status == 0 && director->runningScene()) {
+            firstPictures = sdl::decodeTreeInBackground(*director->runningScene());
+        }
         const std::string title = director->view() ? director->view()->title() : "Dalewick";
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
@@ -379,6 +385,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 status = 1;
             }
         }
+        if (firstPictures.valid()) firstPictures.wait();
         stage("window");
         if (status == 0) {
             if (GLView* view = director->view()) {

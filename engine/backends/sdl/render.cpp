@@ -191,6 +191,28 @@ void collectTextures(const Node& node, std::vector<const Texture*>& out) {
 
 }  // namespace
 
+std::future<void> decodeTreeInBackground(const Node& root) {
+    std::vector<const Texture*> all;
+    collectTextures(root, all);
+    std::unordered_set<const Texture*> seen;
+    auto pending = std::make_shared<std::vector<const Texture*>>();
+    for (const Texture* t : all) {
+        if (t && seen.insert(t).second) pending->push_back(t);
+    }
+    return std::async(std::launch::async, [pending] {
+        const std::size_t threads = std::min<std::size_t>(
+            pending->size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1)) < pending->size();) (*pending)[k]->image();
+        };
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+        work();
+        for (auto& w : workers) w.join();
+    });
+}
+
 void FrameRenderer::decodeAhead(const Node* root) {
     if (!root || root == decodedScene_) return;
     decodedScene_ = root;

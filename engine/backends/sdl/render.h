@@ -28,6 +28,10 @@ namespace engine::sdl {
 // Installs SDL2_image's decoder as the engine's picture decoder (once; later calls do nothing).
 void installImageDecoder();
 
+// Decodes the pictures of the tree under root on worker threads. Nothing may touch those
+// pictures until the returned task is done (wait for it).
+std::future<void> decodeTreeInBackground(const Node& root);
+
 class FrameRenderer : public OverlayCanvas {
   public:
     // Draws with renderer, which must outlive this object.
