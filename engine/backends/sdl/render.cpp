@@ -503,9 +503,14 @@ void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& wo
 void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (&pos)[4],
                              const Vec2 (&uv)[4], int texW, int texH, SDL_Color color) {
     if (texW <= 0 || texH <= 0) return;
+    SDL_FPoint corners[4];
+    for (int k = 0; k < 4; ++k) corners[k] = toPixels(world.apply(pos[k]));
+    if (copyQuad(tex, corners, uv, color)) return;
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
     SDL_Vertex v[4];
     for (int k = 0; k < 4; ++k) {
-        v[k].position = toPixels(world.apply(pos[k]));
+        v[k].position = corners[k];
         v[k].color = color;
         v[k].tex_coord = {uv[k].x / float(texW), uv[k].y / float(texH)};
     }
@@ -519,6 +524,42 @@ void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (
     if ((horizontal && !uAlongEdge) || (vertical && uAlongEdge)) v[2].position.x += 0.01f;
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+}
+
+bool FrameRenderer::copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const Vec2 (&uv)[4],
+                             SDL_Color color) {
+    // Only an upright part of the picture (not a quarter-turned sheet frame)...
+    if (uv[0].y != uv[1].y || uv[0].x != uv[3].x || uv[2].x != uv[1].x || uv[2].y != uv[3].y)
+        return false;
+    const float ex = p[1].x - p[0].x, ey = p[1].y - p[0].y;  // the picture's x axis, in pixels
+    const float fx = p[3].x - p[0].x, fy = p[3].y - p[0].y;  // its upward axis
+    const float w = std::hypot(ex, ey), h = std::hypot(fx, fy);
+    if (w < 1e-3f || h < 1e-3f) return true;  // nothing shows
+    // ...turned and scaled but neither skewed nor mirrored: up is the x axis turned a quarter
+    // anticlockwise on the screen.
+    const float k = h / w;
+    if (std::fabs(fx - ey * k) > 0.5f || std::fabs(fy + ex * k) > 0.5f) return false;
+    float left = uv[0].x, right = uv[1].x, top = uv[3].y, bottom = uv[0].y;
+    int flip = SDL_FLIP_NONE;
+    if (left > right) {
+        std::swap(left, right);
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (top > bottom) {
+        std::swap(top, bottom);
+        flip |= SDL_FLIP_VERTICAL;
+    }
+    const SDL_Rect src{int(std::lround(left)), int(std::lround(top)),
+                       int(std::lround(right - left)), int(std::lround(bottom - top))};
+    if (src.w <= 0 || src.h <= 0) return true;
+    const float cx = p[0].x + (ex + fx) * 0.5f, cy = p[0].y + (ey + fy) * 0.5f;
+    const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    const double angle = std::atan2(double(ey), double(ex)) * 180.0 / std::numbers::pi;
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    // A copy rather than two triangles: the software renderer blits it with its fast blitters.
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    return true;
 }
 
 SDL_Texture* FrameRenderer::renderToTarget(const Node* scene) {

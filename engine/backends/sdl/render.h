@@ -83,6 +83,8 @@ class FrameRenderer : public OverlayCanvas {
     void drawParticles(const ParticleSystem& system, const Affine& world, float alpha);
     // Draws a quad of the texture; corners in content space and texture pixels, in the order
     // lower-left, lower-right, upper-right, upper-left.
+    // Draws an upright, unskewed quad as a copy; false when it must be drawn as triangles.
+    bool copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const Vec2 (&uv)[4], SDL_Color color);
     void drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4],
                   int texW, int texH, SDL_Color color);
     void drawScene(const Node* scene, float alpha);
