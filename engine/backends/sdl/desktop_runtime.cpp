@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/application.h"
 #include "engine/assets.h"
@@ -324,10 +325,33 @@ class DesktopLoop {
     std::string tracedScene_ = "\x01";
 };
 
+// True when the renderer draws through OpenGL on the CPU (Mesa's llvmpipe or softpipe, as under
+// Xvfb): SDL's own software renderer then does the same work for about half the processor time.
+bool drawsGlOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+    const std::string_view name = info.name;
+    if (name != "opengl" && name != "opengles2") return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    if (text == nullptr) return false;
+    const std::string_view gl = reinterpret_cast<const char*>(text);
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (gl.find(soft) != std::string_view::npos) return true;
+    return false;
+}
+
 SDL_Renderer* makeRenderer(SDL_Window* window) {
     if (SDL_Renderer* r =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
-        return r;
+        if (!drawsGlOnTheCpu(r) || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return r;
+        SDL_DestroyRenderer(r);
+        // The window's pixels go straight to the display, not through another GL renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Renderer* soft = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return soft;
+        return SDL_CreateRenderer(window, -1, 0);
     }
     if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0)) return r;
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
