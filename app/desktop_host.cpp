@@ -247,7 +247,7 @@ void DesktopHost::draw(engine::OverlayCanvas& c) {
         }
     }
     if (interstitialOpen_) {
-        c.fillRect({0, 0, 960, 640}, {24, 32, 56, 245});
+        c.fillRect({0, 0, 960, 640}, {24, 32, 56, 255});
         c.fillRect({180, 120, 600, 400}, {60, 120, 190, 255});
         c.fillCircle({480, 320}, 110, {250, 210, 70, 255});
         c.fillCircle(interstitialClose(), kSmallButtonRadius, {245, 245, 245, 255});

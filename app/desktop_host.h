@@ -41,6 +41,8 @@ class DesktopHost : public host::HostBackend, public engine::DesktopOverlay {
     // Back closes the panel on top (the dialogue's "stay", the gate's cancel, the
     // interstitial's close).
     bool handleKeyReleased(int keyCode) override;
+    // The interstitial hides the whole window.
+    bool coversWindow() const override { return interstitialOpen_; }
 
     // The panel on top, if any.
     Panel topPanel() const;

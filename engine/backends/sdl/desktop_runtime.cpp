@@ -123,7 +123,12 @@ class DesktopLoop {
             if (options_.overlay) options_.overlay->update(dt);
             if (director_.hasEnded()) break;
             const Uint64 updated = SDL_GetPerformanceCounter();
-            frame_.drawFrame(director_);
+            if (options_.overlay && options_.overlay->coversWindow()) {
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                SDL_RenderClear(renderer_);
+            } else {
+                frame_.drawFrame(director_);
+            }
             if (options_.overlay) options_.overlay->draw(frame_);
             const Uint64 drawn = SDL_GetPerformanceCounter();
             SDL_RenderPresent(renderer_);

@@ -717,9 +717,14 @@ void FrameRenderer::fillPolygon(const std::vector<Vec2>& ring, Color c) {
 }
 
 void FrameRenderer::fillRect(const Rect& r, Color c) {
-    fillPolygon(
-        {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}},
-        c);
+    // A plain rectangle fill: the software renderer fills it row by row instead of as triangles.
+    const SDL_FPoint a = toPixels({r.minX(), r.maxY()});
+    const SDL_FPoint b = toPixels({r.maxX(), r.minY()});
+    const SDL_FRect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                         std::fabs(b.y - a.y)};
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &rect);
 }
 
 void FrameRenderer::drawLine(Vec2 from, Vec2 to, float thickness, Color c) {

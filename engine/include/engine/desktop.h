@@ -49,6 +49,9 @@ class DesktopOverlay {
         (void)keyCode;
         return false;
     }
+    // True while the overlay hides the whole window with opaque pixels; the game's frame is
+    // then not drawn (it still runs).
+    virtual bool coversWindow() const { return false; }
 };
 
 struct DesktopOptions {
