@@ -672,10 +672,16 @@ SDL_Texture* FrameRenderer::textureFor(const Texture* texture) {
     for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4) opaque = image.rgba[i] == 255;
     if (image.width > 0 && image.height > 0 &&
         image.rgba.size() >= std::size_t(image.width) * std::size_t(image.height) * 4) {
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+        // ARGB8888 is the window surface's own order, which the software renderer blends with
+        // its fast blitters (other orders take a per-pixel conversion on every draw).
+        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                 image.width, image.height);
         if (tex) {
-            SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
+            std::vector<std::uint8_t> argb(image.rgba.size());
+            SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                              image.width * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                              image.width * 4);
+            SDL_UpdateTexture(tex, nullptr, argb.data(), image.width * 4);
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         } else {
             log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
