@@ -61,7 +61,7 @@ class ConfigReader {
         }
     }
 
-    // A whole number from lo to hi; cocos-style editors write these as reals too.
+    // A whole number from lo to hi; particle editors write these as reals too.
     std::optional<int> whole(std::string_view key, double lo, double hi) {
         const plist::Value* v = dict_.find(key);
         if (!v) return std::nullopt;

@@ -194,21 +194,21 @@ bool MainScene::init() {
 
     for (std::size_t i = 0; i < kRowCount; ++i) {
         const auto row = static_cast<Row>(i);
-        const layout::SpriteRow& spec = kLayout[i];
+        const layout::SpriteRow& entry = kLayout[i];
         engine::Node& parent =
-            spec.parent == kOnLayer ? static_cast<engine::Node&>(*this) : *nodes_[spec.parent];
+            entry.parent == kOnLayer ? static_cast<engine::Node&>(*this) : *nodes_[entry.parent];
         // The clouds and the bird come with their loops from the shared sky.
         switch (row) {
             case kCloudA:
             case kCloudB:
             case kCloudC:
-                nodes_[i] = sky::addCloud(parent, sky::kClouds[i - kCloudA], spec.z);
+                nodes_[i] = sky::addCloud(parent, sky::kClouds[i - kCloudA], entry.z);
                 break;
             case kBird:
-                nodes_[i] = sky::addBird(*this, parent, kMenuBird, spec.z);
+                nodes_[i] = sky::addBird(*this, parent, kMenuBird, entry.z);
                 break;
             default:
-                nodes_[i] = layout::addSprite(parent, spec, visibleSize_);
+                nodes_[i] = layout::addSprite(parent, entry, visibleSize_);
                 break;
         }
         startAnimationsAfter(row);
