@@ -123,15 +123,21 @@ class DesktopLoop {
             if (options_.overlay) options_.overlay->update(dt);
             if (director_.hasEnded()) break;
             const Uint64 updated = SDL_GetPerformanceCounter();
-            if (options_.overlay && options_.overlay->coversWindow()) {
-                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                SDL_RenderClear(renderer_);
-            } else {
-                frame_.drawFrame(director_);
+            // A new screen whose pictures are still on their way keeps the last frame on the
+            // window for a few frames instead of stalling one frame on them.
+            const bool show = frame_.readyToShow(director_) || ++heldFrames_ > kMaxHeldFrames;
+            if (show) {
+                heldFrames_ = 0;
+                if (options_.overlay && options_.overlay->coversWindow()) {
+                    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                    SDL_RenderClear(renderer_);
+                } else {
+                    frame_.drawFrame(director_);
+                }
+                if (options_.overlay) options_.overlay->draw(frame_);
             }
-            if (options_.overlay) options_.overlay->draw(frame_);
             const Uint64 drawn = SDL_GetPerformanceCounter();
-            SDL_RenderPresent(renderer_);
+            if (show) SDL_RenderPresent(renderer_);
             ++frames_;
             if (options_.traceFrames) {
                 const Uint64 end = SDL_GetPerformanceCounter();
@@ -327,6 +333,9 @@ class DesktopLoop {
     std::set<int> gameTouches_;
     std::map<SDL_FingerID, int> fingers_;
     std::uint64_t frames_ = 0;
+    // Frames the window has kept showing the previous frame (see readyToShow).
+    int heldFrames_ = 0;
+    static constexpr int kMaxHeldFrames = 30;
     std::string tracedScene_ = "\x01";
 };
 

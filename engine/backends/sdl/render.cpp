@@ -214,15 +214,16 @@ std::future<void> decodeTreeInBackground(const Node& root) {
 }
 
 void FrameRenderer::decodeAhead(const Node* root) {
-    if (!root || root == decodedScene_) return;
-    decodedScene_ = root;
-    joinAhead();
+    if (!root || root == drawnScene_) return;
+    drawnScene_ = root;
     std::vector<const Texture*> all;
     collectTextures(*root, all);
     std::unordered_set<const Texture*> seen;
     std::vector<const Texture*> pending;
     for (const Texture* t : all) {
         if (!t || !seen.insert(t).second) continue;
+        // A screen about to be shown keeps its own workers; theirs are left to them.
+        if (ahead_ && ahead_->members.count(t)) continue;
         auto it = textures_.find(t);
         if (it != textures_.end() && it->second.token.lock() == t->backendData) continue;
         pending.push_back(t);
@@ -266,6 +267,11 @@ void FrameRenderer::prepareAhead(const Node& scene) {
         }));
     }
     ahead_ = std::move(job);
+}
+
+bool FrameRenderer::readyToShow(const Director& director) const {
+    if (!ahead_ || director.transition() != nullptr) return true;
+    return director.activeScene() != decodedScene_;
 }
 
 void FrameRenderer::joinAhead() {

@@ -54,6 +54,9 @@ class FrameRenderer : public OverlayCanvas {
     // Until deadline (a performance-counter value), waits for the decoding started by
     // prepareAhead and uploads what it decoded; later frames finish what is left.
     void finishAhead(Uint64 deadline);
+    // False while the screen now shown without a transition still has pictures being decoded
+    // or uploaded by prepareAhead: a live window then keeps its last frame rather than stall.
+    bool readyToShow(const Director& director) const;
     // On a live window the incoming screen of a transition may show without the pictures still
     // being decoded for a frame or two; a screenshot always waits for them.
     void setSkipUndecoded(bool allowed) { skipAllowed_ = allowed; }
@@ -99,6 +102,8 @@ class FrameRenderer : public OverlayCanvas {
     // Whether the texture of the last textureFor() call is fully opaque.
     bool lastOpaque_ = false;
     const Node* decodedScene_ = nullptr;
+    // The screen whose pictures decodeAhead has decoded.
+    const Node* drawnScene_ = nullptr;
     // Pictures being decoded by prepareAhead's workers.
     struct AheadJob {
         std::vector<const Texture*> textures;
