@@ -11,7 +11,7 @@
 namespace dalewick {
 
 class GameApplication : public engine::Application {
-public:
+  public:
     void initGLContextAttrs() override;
     // Sets up the view and runs the main menu as the first scene.
     bool applicationDidFinishLaunching() override;

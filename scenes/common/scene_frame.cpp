@@ -7,14 +7,18 @@
 
 namespace dalewick {
 
-void SceneFrame::menuCloseCallback(engine::Node*) { engine::director().end(); }
+void SceneFrame::menuCloseCallback(engine::Node*) {
+    engine::director().end();
+}
 
 void SceneFrame::onKeyReleased(int keyCode) {
     if (keyCode == engine::keycode::kBack) host::showExitDialogue();
     engine::log("You pressed back button");
 }
 
-bool SceneFrame::onTouchBegan(const engine::Touch&) { return true; }
+bool SceneFrame::onTouchBegan(const engine::Touch&) {
+    return true;
+}
 void SceneFrame::onTouchMoved(const engine::Touch&) {}
 void SceneFrame::onTouchEnded(const engine::Touch&) {}
 void SceneFrame::onTouchCancelled(const engine::Touch&) {}
@@ -38,9 +42,13 @@ std::uint32_t SceneFrame::playEffect(std::string_view file, bool loop) {
     return engine::director().audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f);
 }
 
-void SceneFrame::stopEffect(std::uint32_t id) { engine::director().audio().stopEffect(id); }
+void SceneFrame::stopEffect(std::uint32_t id) {
+    engine::director().audio().stopEffect(id);
+}
 
-void SceneFrame::stopAllEffects() { engine::director().audio().stopAllEffects(); }
+void SceneFrame::stopAllEffects() {
+    engine::director().audio().stopAllEffects();
+}
 
 void SceneFrame::replaceWith(std::unique_ptr<engine::Scene> next, engine::TransitionKind kind,
                              float duration) {
@@ -53,9 +61,15 @@ void GameScene::changetexture(engine::Sprite* sprite, std::string_view file) {
     sprite->setTexture(texture);
 }
 
-void GameScene::openURL(const char* url) { host::openURL(url); }
-void GameScene::showAddBanner() { host::showAddBanner(); }
-void GameScene::hideAddBanner() { host::hideAddBanner(); }
+void GameScene::openURL(const char* url) {
+    host::openURL(url);
+}
+void GameScene::showAddBanner() {
+    host::showAddBanner();
+}
+void GameScene::hideAddBanner() {
+    host::hideAddBanner();
+}
 
 void GameScene::beginFrame(bool swallowTouches, Banner banner) {
     registerTouches(swallowTouches);

@@ -18,7 +18,7 @@ namespace dalewick {
 enum class Banner { Show, Hide, Untouched };
 
 class SceneFrame : public engine::Layer {
-public:
+  public:
     // Ends the application through the engine. No control is attached to it.
     void menuCloseCallback(engine::Node* sender);
     // Back key: asks the host for the exit dialogue; every released key is logged.
@@ -32,7 +32,7 @@ public:
 
     engine::Size visibleSize() const { return visibleSize_; }
 
-protected:
+  protected:
     // Reads the visible size and registers the one-by-one touch listener for this layer.
     void registerTouches(bool swallow);
     // Enables the key-released handler.
@@ -55,14 +55,14 @@ protected:
 // SceneFrame plus the picture swap and the host calls that every screen but the loading
 // screen has.
 class GameScene : public SceneFrame {
-public:
+  public:
     // Gives sprite the picture of file: its texture and content size change, nothing else.
     void changetexture(engine::Sprite* sprite, std::string_view file);
     void openURL(const char* url);
     void showAddBanner();
     void hideAddBanner();
 
-protected:
+  protected:
     // Frame steps 1 to 3: visible size, touch listener, banner.
     void beginFrame(bool swallowTouches, Banner banner);
 };

@@ -10,8 +10,8 @@ engine::Sprite* addCloud(engine::Node& parent, const Cloud& cloud, int z) {
     auto* sprite = parent.addChild(engine::Sprite::create(cloud.file), z);
     sprite->setPosition(cloud.start);
     sprite->setScale(cloud.scale);
-    sprite->runAction(engine::repeatForever(engine::sequence(engine::moveTo(cloud.seconds, cloud.to),
-                                                             engine::moveTo(0.0, cloud.back))));
+    sprite->runAction(engine::repeatForever(engine::sequence(
+        engine::moveTo(cloud.seconds, cloud.to), engine::moveTo(0.0, cloud.back))));
     return sprite;
 }
 
@@ -35,9 +35,9 @@ engine::Sprite* addBird(GameScene& scene, engine::Node& parent, const Bird& bird
     auto* sprite = parent.addChild(engine::Sprite::create(bird.firstPicture), z);
     sprite->setPosition(bird.start);
     startPictureLoop(scene, sprite, bird.firstPicture, bird.secondPicture, bird.wingBeat);
-    sprite->runAction(engine::repeatForever(
-        engine::sequence(engine::moveTo(bird.seconds, bird.to), engine::moveTo(0.0, bird.start),
-                         engine::delayTime(bird.rest))));
+    sprite->runAction(engine::repeatForever(engine::sequence(engine::moveTo(bird.seconds, bird.to),
+                                                             engine::moveTo(0.0, bird.start),
+                                                             engine::delayTime(bird.rest))));
     return sprite;
 }
 

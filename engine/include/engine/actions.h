@@ -28,7 +28,7 @@ class Node;
 inline constexpr double kTimeEpsilon = 1e-6;
 
 class Action {
-public:
+  public:
     virtual ~Action();
 
     // Binds the action to its node and resets it to its beginning (also used on restart).
@@ -44,14 +44,14 @@ public:
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
     int tag_ = -1;
 };
 
 // An action of finite duration driven by a progress t from 0 to 1.
 class IntervalAction : public Action {
-public:
+  public:
     explicit IntervalAction(double duration);
     void start(Node* target) override;
     void step(double dt) override;
@@ -61,7 +61,7 @@ public:
     // Applies progress t. Eased wrappers may pass t outside [0, 1].
     virtual void update(double t) = 0;
 
-protected:
+  protected:
     double duration_ = 0.0;
     double elapsed_ = 0.0;
 };

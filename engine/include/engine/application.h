@@ -6,7 +6,7 @@
 namespace engine {
 
 class Application {
-public:
+  public:
     // Makes this object the application; there is one at a time.
     Application();
     virtual ~Application();

@@ -10,7 +10,7 @@
 namespace engine {
 
 class AssetSource {
-public:
+  public:
     // Folders searched in order, e.g. {--assets DIR, built-in placeholder pack}.
     void setSearchPath(std::vector<std::string> folders);
     // The folders, in search order.
@@ -22,7 +22,7 @@ public:
     // The file's bytes; logs once per name when it is missing or unreadable.
     std::optional<std::vector<std::uint8_t>> read(std::string_view name);
 
-private:
+  private:
     std::vector<std::string> folders_;
     std::vector<std::string> reported_;
 };

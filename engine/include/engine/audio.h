@@ -13,7 +13,7 @@
 namespace engine {
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // Starts an effect; returns its id (never 0).
     virtual std::uint32_t playEffect(const std::string& file, bool loop, float pitch, float pan,
@@ -30,7 +30,7 @@ public:
 // A backend that plays nothing and remembers what is playing: ids count from 1; an effect that
 // does not loop ends as soon as it starts (it has no length here).
 class RecordingAudioBackend : public AudioBackend {
-public:
+  public:
     std::uint32_t playEffect(const std::string& file, bool loop, float pitch, float pan,
                              float gain) override;
     void stopEffect(std::uint32_t id) override;
@@ -48,7 +48,7 @@ public:
     const std::string& music() const { return music_; }
     float musicVolume() const { return musicVolume_; }
 
-private:
+  private:
     std::uint32_t nextId_ = 1;
     std::vector<Playing> looping_;
     std::string music_;
@@ -66,7 +66,7 @@ struct SoundEvent {
 };
 
 class Audio {
-public:
+  public:
     Audio();
     ~Audio();
     void setBackend(std::unique_ptr<AudioBackend> backend);
@@ -81,7 +81,7 @@ public:
 
     Signal<const SoundEvent&> events;
 
-private:
+  private:
     std::unique_ptr<AudioBackend> backend_;
 };
 

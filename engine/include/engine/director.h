@@ -50,7 +50,7 @@ struct TransitionState {
 enum class Projection { TwoD, ThreeD };
 
 class Director {
-public:
+  public:
     Director();
     ~Director();
     Director(const Director&) = delete;
@@ -121,7 +121,7 @@ public:
     Signal<> resumed;
     Signal<> ended;
 
-private:
+  private:
     void applyPendingScene();
     void finishTransition();
 

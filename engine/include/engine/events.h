@@ -48,7 +48,7 @@ struct TouchListener {
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 class EventDispatcher {
-public:
+  public:
     EventDispatcher();
     ~EventDispatcher();
 
@@ -73,7 +73,7 @@ public:
     // Ids currently down.
     std::vector<int> touchesDown() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool enabled_ = true;

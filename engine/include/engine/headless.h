@@ -27,7 +27,7 @@ struct HeadlessOptions {
 };
 
 class HeadlessRuntime {
-public:
+  public:
     // Makes a fresh director (the current one from now on) with recorder audio.
     explicit HeadlessRuntime(HeadlessOptions options = {});
     // Frees the running scene and clears the current director.
@@ -61,7 +61,7 @@ public:
     void enterForeground();
     bool inBackground() const { return background_; }
 
-private:
+  private:
     std::unique_ptr<Director> director_;
     RecordingAudioBackend* audio_ = nullptr;
     Application* app_ = nullptr;

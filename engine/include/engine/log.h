@@ -12,7 +12,9 @@ inline constexpr std::string_view kDefaultLogTag = "engine";
 // Writes one line "tag: text" to standard error and emits it to logSignal().
 void log(std::string_view tag, std::string_view text);
 // Writes one line under kDefaultLogTag.
-inline void log(std::string_view text) { log(kDefaultLogTag, text); }
+inline void log(std::string_view text) {
+    log(kDefaultLogTag, text);
+}
 
 // Emitted for every line written with log(): (tag, text).
 Signal<std::string_view, std::string_view>& logSignal();

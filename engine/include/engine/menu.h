@@ -13,7 +13,7 @@
 namespace engine {
 
 class MenuItemImage : public Node {
-public:
+  public:
     using Callback = std::function<void(MenuItemImage* sender)>;
 
     MenuItemImage();
@@ -36,7 +36,7 @@ public:
     // The picture shown now: pressed while selected, else normal.
     Texture* currentTexture() const { return selected_ ? pressed_ : normal_; }
 
-private:
+  private:
     Texture* normal_ = nullptr;
     Texture* pressed_ = nullptr;
     Callback callback_;
@@ -46,14 +46,14 @@ private:
 
 // Position (0, 0) and anchor (0, 0) by default, content size = the visible size.
 class Menu : public Node {
-public:
+  public:
     Menu();
     static std::unique_ptr<Menu> create();
     NodeKind kind() const override { return NodeKind::Menu; }
     void onEnter() override;
     void onExit() override;
 
-private:
+  private:
     std::uint64_t listener_ = 0;
     int trackedTouch_ = -1;
     MenuItemImage* selectedItem_ = nullptr;

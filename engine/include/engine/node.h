@@ -27,7 +27,7 @@ class Action;
 enum class NodeKind { Node, Scene, Layer, Sprite, Menu, Button, Particles };
 
 class Node {
-public:
+  public:
     Node();
     virtual ~Node();
     Node(const Node&) = delete;
@@ -79,7 +79,10 @@ public:
     // The uniform scale; equals scaleX().
     float scale() const { return scaleX_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float sx) { scaleX_ = sx; }
     void setScaleY(float sy) { scaleY_ = sy; }
     // Degrees, positive clockwise on screen.
@@ -148,10 +151,10 @@ public:
     virtual void onExit();
     bool isRunning() const { return running_; }
 
-protected:
+  protected:
     void addChildNode(std::unique_ptr<Node> child, int z);
 
-private:
+  private:
     void sortChildren() const;
 
     std::uint64_t id_ = 0;
@@ -177,7 +180,7 @@ private:
 
 // The root of a screen. Its content size is the visible size, its anchor the lower-left corner.
 class Scene : public Node {
-public:
+  public:
     Scene();
     static std::unique_ptr<Scene> create();
     NodeKind kind() const override { return NodeKind::Scene; }
@@ -186,7 +189,7 @@ public:
 // A node that receives input. A screen is a Layer subclass added as the scene's only child.
 // Its content size is the visible size, its anchor the lower-left corner.
 class Layer : public Node {
-public:
+  public:
     Layer();
     NodeKind kind() const override { return NodeKind::Layer; }
 
@@ -198,7 +201,7 @@ public:
     void setKeyboardEnabled(bool enabled);
     virtual void onKeyReleased(int keyCode);
 
-private:
+  private:
     std::uint64_t keyListener_ = 0;
 };
 

@@ -73,7 +73,7 @@ bool parseParticleConfig(std::span<const std::uint8_t> plistBytes, ParticleConfi
                          std::vector<std::uint8_t>& embeddedPng);
 
 class ParticleSystem : public Node {
-public:
+  public:
     // An empty, inactive system anchored at its centre.
     ParticleSystem();
     // A missing or malformed definition gives an inactive system that draws nothing.
@@ -103,7 +103,7 @@ public:
     // Emits and moves the particles by dt seconds.
     void update(float dt) override;
 
-private:
+  private:
     std::string file_;
     ParticleConfig config_;
     Texture* texture_ = nullptr;

@@ -10,7 +10,7 @@ namespace engine {
 
 template <class... Args>
 class Signal {
-public:
+  public:
     using Slot = std::function<void(Args...)>;
 
     // Connects a callback; the returned id disconnects it.
@@ -29,7 +29,7 @@ public:
         for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].slot(args...);
     }
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         Slot slot;

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Sprite : public Node {
-public:
+  public:
     // An empty sprite, anchored at its centre.
     Sprite();
     // From a picture file (through the texture cache); content size = the picture's size.
@@ -40,7 +40,7 @@ public:
     // The frame shown, or null when the sprite shows a whole picture or nothing.
     const SpriteFrame* spriteFrame() const { return frame_; }
 
-private:
+  private:
     Texture* texture_ = nullptr;
     Rect textureRect_;
     const SpriteFrame* frame_ = nullptr;

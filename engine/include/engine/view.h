@@ -17,7 +17,7 @@ struct GLContextAttrs {
 };
 
 class GLView {
-public:
+  public:
     explicit GLView(std::string title, Size frameSize = {960, 640});
     static std::unique_ptr<GLView> create(std::string title);
 
@@ -40,7 +40,7 @@ public:
     static void setGLContextAttrs(GLContextAttrs attrs);
     static GLContextAttrs glContextAttrs();
 
-private:
+  private:
     std::string title_;
     Size frameSize_;
     Size design_{960, 640};

@@ -36,7 +36,7 @@ inline constexpr MethodRef kIsInterstialClosed{kHostActivityClass, "isInterstial
 
 // What a host must offer: static method calls that report whether the method was found.
 class HostBackend {
-public:
+  public:
     virtual ~HostBackend() = default;
     // Calls a "()V" method; false when the lookup failed and nothing was called.
     virtual bool callVoid(const MethodRef& m) = 0;

@@ -11,7 +11,7 @@
 namespace host {
 
 class RecordingHost : public HostBackend {
-public:
+  public:
     bool callVoid(const MethodRef& m) override;
     bool callVoidString(const MethodRef& m, std::string_view text) override;
     std::optional<bool> callBool(const MethodRef& m) override;
@@ -29,7 +29,7 @@ public:
     const std::vector<Call>& log() const { return log_; }
     std::size_t count(std::string_view name) const;
 
-private:
+  private:
     bool interstitialClosed_ = false;
     std::set<std::string, std::less<>> missing_;
     std::vector<Call> log_;

@@ -4,7 +4,7 @@
 namespace dalewick {
 
 class GrapesScene {
-public:
+  public:
     // Played since the last new game; set by the activity's next button.
     static bool GrapesPlayed;
 };

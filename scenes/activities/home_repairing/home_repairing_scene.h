@@ -1,10 +1,11 @@
-// The home repair activity. Only its progress flag exists so far; the screen itself is still to come.
+// The home repair activity. Only its progress flag exists so far; the screen itself is still to
+// come.
 #pragma once
 
 namespace dalewick {
 
 class HomeRepairingScene {
-public:
+  public:
     // Played since the last new game; set by the activity's next button.
     static bool HomePlayed;
 };

@@ -4,7 +4,7 @@
 namespace dalewick {
 
 class MarketScene {
-public:
+  public:
     // Played since the last new game; set by the activity's next button.
     static bool MarketPlayed;
 };

@@ -1,10 +1,11 @@
-// The flower garden activity. Only its progress flag exists so far; the screen itself is still to come.
+// The flower garden activity. Only its progress flag exists so far; the screen itself is still to
+// come.
 #pragma once
 
 namespace dalewick {
 
 class PlantScene {
-public:
+  public:
     // Played since the last new game; set by the activity's next button.
     static bool FlowerPlayed;
 };
