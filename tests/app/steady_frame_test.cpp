@@ -2,6 +2,7 @@
 // allocator, however long a child plays.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 
 #include "app/game_application.h"
@@ -18,6 +19,10 @@ struct Case {
     // Frames to count: the loading screen leaves after 12 s, so it is measured before that.
     int frames;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.screen;
+}
 
 class SteadyScreenTest : public testing::TestWithParam<Case> {};
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <ostream>
 
 #include "core_fixture.h"
 
@@ -116,6 +117,11 @@ TEST_F(ActionsTest, SpawnRunsPiecesTogetherUntilTheLongestEnds) {
 struct RotateCase {
     float start, dst, mid, end;
 };
+
+// Shown in a failure as "from 350 to 10".
+void PrintTo(const RotateCase& c, std::ostream* os) {
+    *os << "from " << c.start << " to " << c.dst;
+}
 
 class RotateToTest : public CoreTest, public ::testing::WithParamInterface<RotateCase> {};
 
