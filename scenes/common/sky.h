@@ -8,6 +8,7 @@
 
 #include "engine/math.h"
 #include "engine/sprite.h"
+#include "scenes/common/layout.h"
 #include "scenes/common/scene_frame.h"
 
 namespace dalewick::sky {
@@ -22,6 +23,14 @@ struct Cloud {
     float scale = 0.8f;
 };
 
+// The sky picture most outdoor screens lie under.
+inline constexpr std::string_view kSkyFile = "lake scene/bg/sky.png";
+
+// The sky row: centred on the visible width at height y, behind everything (z 0).
+constexpr layout::SpriteRow skyRow(float y, std::string_view file = kSkyFile) {
+    return {.file = file, .position = {0.0f, y}, .z = 0, .place = layout::Place::MidWidth};
+}
+
 // The three clouds as most screens have them. Cloud C jumps back to a point that is not its
 // start, so from its second pass on it starts from there.
 inline constexpr std::array<Cloud, 3> kClouds{{
@@ -29,6 +38,16 @@ inline constexpr std::array<Cloud, 3> kClouds{{
     {"main/cloud.png", {-250.92f, 570.00f}, {1200.92f, 570.00f}, {-250.92f, 570.00f}},
     {"main/cloud-2.png", {-300.79f, 580.00f}, {1000.79f, 580.00f}, {-400.92f, 570.00f}},
 }};
+
+// The same clouds drifting lower, over the fields; cloud C comes back at its own height.
+inline constexpr std::array<Cloud, 3> kLowClouds{{
+    {"main/cloud-2.png", {-50.87f, 562.00f}, {1400.87f, 562.00f}, {-50.87f, 562.00f}},
+    {"main/cloud.png", {-250.92f, 550.00f}, {1200.92f, 550.00f}, {-250.92f, 550.00f}},
+    {"main/cloud-2.png", {-300.79f, 540.00f}, {1000.79f, 540.00f}, {-400.92f, 540.00f}},
+}};
+
+// The bird flies over everything but the menus and the sparkle.
+inline constexpr int kBirdZ = 20;
 
 struct Bird {
     std::string_view firstPicture = "main/bird1.png";

@@ -128,7 +128,6 @@ constexpr std::array<Tree, 28> kTrees{{
 constexpr engine::Vec2 kDropPoint{480.00f, 320.00f};
 constexpr int kTreeZ = 2;
 constexpr int kLabelZ = 4;
-constexpr int kBirdZ = 20;
 
 std::string firstSet(const Activity& a) {
     return std::string(kFirstSet) + std::string(a.itemFile);
@@ -165,7 +164,7 @@ bool SelectionScene::init() {
 
     addTrees();
     addNameLabels();
-    bird_ = sky::addBird(*this, *this, sky::Bird{}, kBirdZ);
+    bird_ = sky::addBird(*this, *this, sky::Bird{}, sky::kBirdZ);
     return true;
 }
 

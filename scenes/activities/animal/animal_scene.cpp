@@ -1,6 +1,7 @@
 #include "scenes/activities/animal/animal_scene.h"
 
 #include <string>
+#include <tuple>
 
 #include "engine/actions.h"
 #include "scenes/common/sky.h"
@@ -12,8 +13,7 @@ bool AnimalScene::AnimalPlayed = false;
 namespace {
 
 // The layout, row by row in the order the nodes are added.
-constexpr float kSkyY = 648.00f;  // x is half the visible width
-constexpr SpriteRow kSky{"lake scene/bg/sky.png", {0.0f, kSkyY}, 0};
+constexpr SpriteRow kSky = sky::skyRow(648.00f);
 constexpr int kCloudZ = 1;
 constexpr SpriteRow kNearBackground{"animal scene/bg-1`.png", {493.52f, 470.00f}, 1};
 constexpr std::string_view kTreeFile = "animal scene/tree-1.png";
@@ -56,7 +56,6 @@ constexpr SpriteRow kUpperDirt{"animal scene/dirt/1.png", {141.97f, 290.00f}, 5}
 constexpr SpriteRow kLowerDirt{"animal scene/dirt/1.png", {116.62f, 156.00f}, 5, 0.55f};
 constexpr engine::Vec2 kSpongeStart{-104.79f, 44.00f};
 constexpr SpriteRow kSponge{"animal scene/dirt/sponge.png", kSpongeStart, 10};
-constexpr int kBirdZ = 20;
 
 // Ambient loops.
 constexpr engine::Vec2 kHenFar{841.69f, 120.00f};
@@ -96,9 +95,8 @@ bool AnimalScene::init() {
     beginFrame(true, Banner::Show);
     enableKeys();
 
-    sky_ = addSprite(*this, kSky);
-    sky_->setPosition(visibleSize_.width / 2.0f, kSkyY);
-    clouds_ = sky::addClouds(*this, kCloudZ);
+    sky_ = addSprite(*this, kSky, visibleSize_);
+    clouds_ = addClouds(kCloudZ);
     nearBackground_ = addSprite(*this, kNearBackground);
     for (const SwayRow& tree : kTrees) {
         auto* sprite = addSprite(*this, {.file = kTreeFile,
@@ -111,11 +109,7 @@ bool AnimalScene::init() {
     frontGround_ = addSprite(*this, kFrontGround);
     hen_ = addSprite(*this, kHen);
     chick_ = addSprite(*this, kChick);
-    const auto buttons = addStepMenu(kButtons);
-    feedingButton_ = buttons[0];
-    washingButton_ = buttons[1];
-    eggsButton_ = buttons[2];
-    nextButton_ = buttons[3];
+    std::tie(feedingButton_, washingButton_, eggsButton_, nextButton_) = addStepMenu(kButtons);
     nest_ = addSprite(*this, kNest);
     eggs_ = addSprite(*this, kEggs);
     eatingAnimal_ = addSprite(*this, kEatingAnimal);
@@ -128,7 +122,7 @@ bool AnimalScene::init() {
     lowerDirt_ = addSprite(*this, kLowerDirt);
     sponge_ = addSprite(*this, kSponge);
     sparkle_ = addSparkle();
-    bird_ = sky::addBird(*this, *this, sky::Bird{}, kBirdZ);
+    bird_ = addBird();
 
     startAmbience();
     return true;
@@ -178,8 +172,7 @@ void AnimalScene::onTouchMoved(const engine::Touch& touch) {
     using namespace engine;
     const Vec2 p = touchPoint(touch);
 
-    if (grassHeld_ && !grassLocked_) {
-        grass_->setPosition(p);
+    if (drag(grass_, p, grassHeld_, grassLocked_)) {
         hintArrow_->setPosition(mouthZone_->position() + kArrowLift);
         if (overlaps(grass_, mouthZone_)) {
             grassLocked_ = true;
@@ -197,16 +190,13 @@ void AnimalScene::onTouchMoved(const engine::Touch& touch) {
         }
     }
 
-    if (spongeHeld_ && !washingDone_) {
-        sponge_->setPosition(p);
-        hintArrow_->setVisible(true);
-        hintArrow_->setPosition(upperDirt_->position() + kArrowLift);
+    if (drag(sponge_, p, spongeHeld_, washingDone_)) {
+        pointArrow(hintArrow_, upperDirt_->position() + kArrowLift);
         rub(sponge_, upperDirt_, rubbingUpperDirt_, upperRubSound_, kDirtRub);
         rub(sponge_, lowerDirt_, rubbingLowerDirt_, lowerRubSound_, kDirtRub);
     }
 
-    if (upperDirt_->opacity() <= kDirtRub.floor && lowerDirt_->opacity() <= kDirtRub.floor &&
-        !washingDone_) {
+    if (allClean({upperDirt_, lowerDirt_}, kDirtRub.floor) && !washingDone_) {
         sparkleBurst(sparkle_);
         stopRub(rubbingLowerDirt_, lowerRubSound_);
         stopRub(rubbingUpperDirt_, upperRubSound_);
@@ -225,16 +215,12 @@ void AnimalScene::endFeeding() {
 }
 
 void AnimalScene::onTouchEnded(const engine::Touch&) {
-    if (grassHeld_ && !grassLocked_) {
-        grassHeld_ = false;
-        putBack(grass_, kGrassHome);
+    if (release(grass_, kGrassHome, grassHeld_, grassLocked_))
         hintArrow_->setPosition(kGrassHome + kArrowLift);
-    }
     if (spongeHeld_ && !washingDone_) {
         stopRub(rubbingLowerDirt_, lowerRubSound_);
         stopRub(rubbingUpperDirt_, upperRubSound_);
-        spongeHeld_ = false;
-        putBack(sponge_, kSpongeHome);
+        release(sponge_, kSpongeHome, spongeHeld_, washingDone_);
     }
 }
 

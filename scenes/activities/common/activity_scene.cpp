@@ -1,6 +1,7 @@
 #include "scenes/activities/common/activity_scene.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/actions.h"
 #include "scenes/navigation/main_scene.h"
@@ -8,12 +9,12 @@
 
 namespace dalewick {
 
-std::vector<engine::MenuItemImage*> ActivityScene::addStepMenu(std::span<const ButtonRow> rows) {
+void ActivityScene::addStepMenu(std::span<const ButtonRow> rows,
+                                std::span<engine::MenuItemImage*> buttons) {
     auto* menu = addChild(engine::Menu::create(), 20);
     menu->setPosition(0.0f, 0.0f);
-    std::vector<engine::MenuItemImage*> buttons;
-    buttons.reserve(rows.size());
-    for (const ButtonRow& row : rows) {
+    for (std::size_t k = 0; k < rows.size() && k < buttons.size(); ++k) {
+        const ButtonRow& row = rows[k];
         auto* button = menu->addChild(engine::MenuItemImage::create(
             row.file, row.file, [this](engine::MenuItemImage* sender) { menuNextBack(sender); }));
         button->setPosition(row.position);
@@ -30,9 +31,8 @@ std::vector<engine::MenuItemImage*> ActivityScene::addStepMenu(std::span<const B
                 button->setVisible(false);
                 break;
         }
-        buttons.push_back(button);
+        buttons[k] = button;
     }
-    return buttons;
 }
 
 void ActivityScene::playButtonSound() {
@@ -49,6 +49,15 @@ void ActivityScene::openStepButton(engine::MenuItemImage* button) {
     button->setEnabled(true);
 }
 
+std::array<engine::Sprite*, 3> ActivityScene::addClouds(int z,
+                                                        const std::array<sky::Cloud, 3>& clouds) {
+    return sky::addClouds(*this, z, clouds);
+}
+
+engine::Sprite* ActivityScene::addBird(const sky::Bird& bird, int z) {
+    return sky::addBird(*this, *this, bird, z);
+}
+
 engine::ParticleSystem* ActivityScene::addSparkle() {
     auto* sparkle = addChild(engine::ParticleSystem::create(kSparkleFile), 22);
     sparkle->setPosition(visibleSize_.width / 2.0f, visibleSize_.height / 2.0f);
@@ -61,11 +70,41 @@ void ActivityScene::sparkleBurst(engine::ParticleSystem* sparkle) {
     playEffect(kSparkleSound);
 }
 
+void ActivityScene::pointArrow(engine::Node* arrow, engine::Vec2 at) {
+    arrow->setVisible(true);
+    arrow->setPosition(at);
+}
+
 bool ActivityScene::pickUp(const engine::Node* tool, engine::Vec2 p, bool blocked, bool& held) {
     if (blocked || !tool->worldBoundingBox().containsPoint(p)) return false;
     playEffect(kClickSound);
     held = true;
     return true;
+}
+
+bool ActivityScene::drag(engine::Node* tool, engine::Vec2 p, bool held, bool blocked) {
+    if (!held || blocked) return false;
+    tool->setPosition(p);
+    return true;
+}
+
+bool ActivityScene::release(engine::Node* tool, engine::Vec2 home, bool& held, bool blocked) {
+    if (!held || blocked) return false;
+    held = false;
+    putBack(tool, home);
+    return true;
+}
+
+ActivityScene::Drop ActivityScene::releaseOnto(engine::Node* item, const engine::Node* target,
+                                               engine::Vec2 home, bool& held, bool& done) {
+    if (!held || done) return Drop::None;
+    held = false;
+    if (overlaps(item, target)) {
+        done = true;
+        return Drop::Placed;
+    }
+    putBack(item, home);
+    return Drop::Returned;
 }
 
 void ActivityScene::putBack(engine::Node* tool, engine::Vec2 home) {
@@ -79,6 +118,13 @@ void ActivityScene::slideTo(engine::Node* tool, engine::Vec2 to, double seconds)
 
 void ActivityScene::sendAway(engine::Node* tool, engine::Vec2 away, double wait, double seconds) {
     tool->runAction(engine::sequence(engine::delayTime(wait), engine::moveTo(seconds, away)));
+}
+
+void ActivityScene::dropInto(engine::Node* item, engine::Node* container, int z, engine::Vec2 entry,
+                             engine::Vec2 place, double seconds) {
+    item->reparent(container, z);
+    item->setPosition(entry);
+    item->runAction(engine::moveTo(seconds, place));
 }
 
 bool ActivityScene::overlaps(const engine::Node* a, const engine::Node* b) {
@@ -111,6 +157,16 @@ void ActivityScene::stopRub(bool& rubbing, std::uint32_t sound) {
     stopEffect(sound);
 }
 
+bool ActivityScene::allClean(std::span<engine::Sprite* const> patches, std::uint8_t clean) {
+    for (const engine::Sprite* patch : patches)
+        if (patch->opacity() > clean) return false;
+    return true;
+}
+
+bool ActivityScene::allClean(std::initializer_list<engine::Sprite*> patches, std::uint8_t clean) {
+    return allClean(std::span<engine::Sprite* const>(patches.begin(), patches.size()), clean);
+}
+
 void ActivityScene::growScale(engine::Node* node, double step) {
     node->setScale(grownScale(node->scale(), step));
 }
@@ -121,8 +177,71 @@ bool ActivityScene::growUpTo(engine::Node* node, double step, double cap) {
     return true;
 }
 
+bool ActivityScene::growOver(const engine::Node* tool, const engine::Node* target,
+                             engine::Node* node, double step, double cap) {
+    if (!overlaps(tool, target)) return false;
+    return growUpTo(node, step, cap);
+}
+
+void ActivityScene::shrinkScale(engine::Node* node, double step) {
+    const double shrunk = static_cast<double>(node->scale()) - step;
+    node->setScale(static_cast<float>(shrunk > 0.0 ? shrunk : 0.0));
+}
+
 float ActivityScene::grownScale(float scale, double step) {
     return static_cast<float>(static_cast<double>(scale) + step);
+}
+
+bool ActivityScene::fullGrown(const engine::Node* node, double full) {
+    return static_cast<double>(node->scale()) >= full;
+}
+
+void ActivityScene::runPlanting(engine::Node* bag, const Planting& p,
+                                std::function<void()> seedShown, std::function<void()> finished) {
+    using namespace engine;
+    bag->runAction(sequence(moveTo(1.0, p.over), rotateTo(1.0, kPourTilt),
+                            callFunc(std::move(seedShown)), delayTime(1.1), rotateTo(1.0, 0.0f),
+                            moveTo(1.0, p.back), callFunc(std::move(finished))));
+}
+
+void ActivityScene::dropSeed(engine::Node* seed, engine::Vec2 into, float tilt) {
+    using namespace engine;
+    if (tilt != 0.0f) {
+        seed->runAction(sequence(delayTime(2.1), moveTo(1.0, into), rotateTo(1.0, tilt)));
+    } else {
+        seed->runAction(sequence(delayTime(2.1), moveTo(1.0, into)));
+    }
+}
+
+engine::ParticleSystem* ActivityScene::newSpray(engine::Node* tool,
+                                                engine::ParticleSystem* previous,
+                                                const SprayRow& row, std::string_view file) {
+    // A spray left over from a pick-up that never ended (a cancelled touch) would otherwise
+    // keep spraying for good, out of reach.
+    if (previous != nullptr) previous->removeFromParent();
+    auto spray = engine::ParticleSystem::create(file);
+    spray->setPosition(row.position);
+    spray->setScale(row.scaleX, row.scaleY);
+    spray->setRotation(row.rotation);
+    auto* made = tool->addChild(std::move(spray), row.z);
+    made->stopSystem();
+    return made;
+}
+
+void ActivityScene::startShower(engine::ParticleSystem* spray) {
+    playEffect(kShowerSound, true);
+    spray->resetSystem();
+}
+
+void ActivityScene::removeSpray(engine::ParticleSystem*& spray) {
+    if (spray == nullptr) return;
+    spray->removeFromParent();
+    spray = nullptr;
+}
+
+void ActivityScene::pour(engine::Node* can, engine::Vec2 p) {
+    can->setPosition(p);
+    can->setRotation(kPourTilt);
 }
 
 void ActivityScene::leaveForMap(bool& playedFlag, bool clearGameStart) {

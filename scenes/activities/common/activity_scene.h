@@ -1,18 +1,27 @@
-// What every activity shares: the step-button menu, pressing and opening step buttons, the
-// sparkle burst, picking up and putting back tools, rub steps, per-frame growth and leaving for
-// the map. ActivityScene holds no state of its own; each activity keeps its fields in its own
-// class, in its own order, and hands them to these helpers.
+// What every activity shares: the step-button menu, the sky dressing, the sparkle burst, hint
+// arrows, tools and items that follow the finger and go home, rub steps, per-frame growth, the
+// seed bag's planting sequence, the water can's spray and leaving for the map.
+//
+// ActivityScene holds no state of its own. Each activity keeps its fields in its own class, in
+// the order its layout gives them, and hands them to these helpers by reference; a helper that
+// plays a sound says so in its comment.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <span>
 #include <string_view>
-#include <vector>
+#include <tuple>
+#include <utility>
 
 #include "engine/menu.h"
 #include "engine/particles.h"
 #include "scenes/activities/common/layout.h"
 #include "scenes/common/scene_frame.h"
+#include "scenes/common/sky.h"
 
 namespace dalewick {
 
@@ -21,12 +30,32 @@ inline constexpr std::string_view kClickSound = "Sounds/click.mp3";
 inline constexpr std::string_view kToolBackSound = "Sounds/tool_back_to_place.mp3";
 inline constexpr std::string_view kSparkleSound = "Sounds/sparkle.mp3";
 inline constexpr std::string_view kRubSound = "Sounds/Rub 2.mp3";
+inline constexpr std::string_view kShowerSound = "Sounds/shower.mp3";
 inline constexpr std::string_view kSparkleFile = "Sounds/fW_Red.plist";
+inline constexpr std::string_view kShowerFile = "showerParticle.plist";
+
+// The tilt of a pouring water can and of a seed bag over its hole, in degrees.
+inline constexpr float kPourTilt = -60.0f;
 
 // How a rub step lowers a patch: by `step` while its opacity is above `floor`.
 struct RubStep {
     std::uint8_t step = 3;
     std::uint8_t floor = 5;
+};
+
+// Where a spray sits on the tool that carries it, in the tool's own space.
+struct SprayRow {
+    engine::Vec2 position;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float rotation = 0.0f;
+    int z = -3;  // behind the tool
+};
+
+// The seed bag's planting sequence over one hole: where the bag tips and where it goes after.
+struct Planting {
+    engine::Vec2 over;  // the bag moves here in 1 s, then tips
+    engine::Vec2 back;  // and comes back here in 1 s, upright
 };
 
 class ActivityScene : public GameScene {
@@ -38,14 +67,30 @@ class ActivityScene : public GameScene {
     // --- buttons ----------------------------------------------------------------------------
 
     // Adds one menu at the origin with z-order 20 holding a button per row, in row order, each
-    // calling menuNextBack with itself; the buttons start as their rows say.
-    std::vector<engine::MenuItemImage*> addStepMenu(std::span<const ButtonRow> rows);
-    // The button sound every menuNextBack plays first, for any sender.
+    // calling menuNextBack with itself and starting as its row says. The buttons come back in
+    // row order, for the caller to name: std::tie(feeding_, washing_, ...) = addStepMenu(rows).
+    template <std::size_t N>
+    auto addStepMenu(const std::array<ButtonRow, N>& rows) {
+        std::array<engine::MenuItemImage*, N> buttons{};
+        addStepMenu(std::span<const ButtonRow>(rows), std::span<engine::MenuItemImage*>(buttons));
+        return std::apply([](auto*... b) { return std::tuple{b...}; }, buttons);
+    }
+    // The same, filling `buttons` (as many as there are rows).
+    void addStepMenu(std::span<const ButtonRow> rows, std::span<engine::MenuItemImage*> buttons);
+    // Plays the button sound; every menuNextBack calls it first, for any sender.
     static void playButtonSound();
-    // A step button pressed: disabled, pulse stopped, scale 1.0.
+    // A step button pressed: disabled, its pulse stopped, scale 1.0. No sound.
     static void pressStepButton(engine::MenuItemImage* button);
-    // The end of a step opens the next one: the button is enabled and pulses.
+    // The end of a step opens the next one: the button pulses and is enabled. No sound.
     static void openStepButton(engine::MenuItemImage* button);
+
+    // --- sky dressing -----------------------------------------------------------------------
+
+    // Adds the three clouds of `clouds` with z-order z, each drifting from now on.
+    std::array<engine::Sprite*, 3> addClouds(
+        int z, const std::array<sky::Cloud, 3>& clouds = sky::kClouds);
+    // Adds the bird at its start, its wings beating and its flight started.
+    engine::Sprite* addBird(const sky::Bird& bird = {}, int z = sky::kBirdZ);
 
     // --- sparkle ----------------------------------------------------------------------------
 
@@ -54,11 +99,33 @@ class ActivityScene : public GameScene {
     // Restarts the sparkle particles and plays the sparkle sound.
     static void sparkleBurst(engine::ParticleSystem* sparkle);
 
-    // --- tools ------------------------------------------------------------------------------
+    // --- hint arrows ------------------------------------------------------------------------
+
+    // Shows the arrow at `at`. Its pulse, started when it was added, is left running.
+    static void pointArrow(engine::Node* arrow, engine::Vec2 at);
+
+    // --- tools and items --------------------------------------------------------------------
+    // A tool or item is picked up by a touch that begins inside its box, follows the finger on
+    // every move and goes home when the touch ends short of its target. Its held flag and its
+    // locked, done or closed flag (`blocked`) are fields of the activity; the helpers only
+    // read and set them. Every handler tests all its tools and items in a fixed order and
+    // applies every test that holds, so one touch over overlapping items picks them all up.
 
     // Touch began: a tool whose box contains p and that nothing blocks is picked up with the
     // click sound and held. True when it was picked up by this touch.
     static bool pickUp(const engine::Node* tool, engine::Vec2 p, bool blocked, bool& held);
+    // Touch moved: a held tool that nothing blocks is placed at p. True when it moved.
+    static bool drag(engine::Node* tool, engine::Vec2 p, bool held, bool blocked);
+    // Touch ended: a held tool that nothing blocks is let go and put back (see putBack).
+    // True when it was put back.
+    static bool release(engine::Node* tool, engine::Vec2 home, bool& held, bool blocked);
+    // How a released item ended: not held (nothing happened), placed on its target, or home.
+    enum class Drop { None, Placed, Returned };
+    // Touch ended over a dragged item: a held item that is not done is let go; if its box
+    // overlaps the target's it is done (the caller places it and plays what it plays), else it
+    // is put back (see putBack). Each item of a touch is placed or sent home by itself.
+    static Drop releaseOnto(engine::Node* item, const engine::Node* target, engine::Vec2 home,
+                            bool& held, bool& done);
     // A released tool short of its target: the return sound, and home at once.
     static void putBack(engine::Node* tool, engine::Vec2 home);
     // A tool slides to a point, in 1 s unless told otherwise: brought in to its home by its
@@ -67,6 +134,10 @@ class ActivityScene : public GameScene {
     // A finished tool leaves: waits, then moves to `away`.
     static void sendAway(engine::Node* tool, engine::Vec2 away, double wait = 1.0,
                          double seconds = 1.0);
+    // An item that reached its container: moved there, kept alive with its actions, with
+    // z-order z at `entry` in the container's space, then settles to `place` in `seconds`.
+    static void dropInto(engine::Node* item, engine::Node* container, int z, engine::Vec2 entry,
+                         engine::Vec2 place, double seconds = 0.5);
     // Whether two nodes' design-space boxes overlap or touch.
     static bool overlaps(const engine::Node* a, const engine::Node* b);
 
@@ -81,15 +152,54 @@ class ActivityScene : public GameScene {
                     std::uint32_t& sound, RubStep r, std::string_view loopFile = kRubSound);
     // Stops a patch's rub sound and clears its rubbing flag, so the next overlap starts a new one.
     static void stopRub(bool& rubbing, std::uint32_t sound);
+    // Whether every patch is clean: its opacity at most `clean`.
+    static bool allClean(std::span<engine::Sprite* const> patches, std::uint8_t clean);
+    static bool allClean(std::initializer_list<engine::Sprite*> patches, std::uint8_t clean);
 
     // --- growth -----------------------------------------------------------------------------
+    // Growth is counted in frames, not time: the step is added once per frame, the sum made in
+    // double and stored as the node's float scale.
 
-    // One frame of growth: the node's scale plus step, summed in double, stored as float.
+    // One frame of growth: the node's scale plus step.
     static void growScale(engine::Node* node, double step);
     // One frame of growth while the scale, compared in double, is at most cap. True if grown.
     static bool growUpTo(engine::Node* node, double step, double cap);
-    // The same sum on a bare scale value.
+    // One frame of growth over a target: while the tool's box overlaps the target's and the
+    // node's scale is at most cap. True if grown.
+    static bool growOver(const engine::Node* tool, const engine::Node* target, engine::Node* node,
+                         double step, double cap);
+    // One frame of shrinking: the node's scale minus step, never below 0.
+    static void shrinkScale(engine::Node* node, double step);
+    // The growth sum on a bare scale value.
     static float grownScale(float scale, double step);
+    // Whether a scale, compared in double, has reached `full`.
+    static bool fullGrown(const engine::Node* node, double full);
+
+    // --- planting ---------------------------------------------------------------------------
+
+    // Runs the seed bag's planting sequence: move to p.over in 1 s; tip to -60 degrees in
+    // 1 s; seedShown(); wait 1.1 s; upright in 1 s; move to p.back in 1 s; finished(). The
+    // call-backs play whatever sounds the activity gives them.
+    static void runPlanting(engine::Node* bag, const Planting& p, std::function<void()> seedShown,
+                            std::function<void()> finished);
+    // The seed's fall while the bag tips: wait 2.1 s, then move to `into` in 1 s; then, when
+    // `tilt` is not 0, rotate to it in 1 s.
+    static void dropSeed(engine::Node* seed, engine::Vec2 into, float tilt = 0.0f);
+
+    // --- spray ------------------------------------------------------------------------------
+
+    // Makes the spray for one pick-up: particles from `file`, placed on `tool` as the row says,
+    // stopped. The spray of an earlier pick-up is removed first, so only the newest can emit.
+    static engine::ParticleSystem* newSpray(engine::Node* tool, engine::ParticleSystem* previous,
+                                            const SprayRow& row,
+                                            std::string_view file = kShowerFile);
+    // The tool picked up sprays: the shower sound loops (its id is not kept; stopping every
+    // effect ends it) and the spray restarts.
+    static void startShower(engine::ParticleSystem* spray);
+    // Takes the spray, if there is one, off its tool; `spray` becomes null.
+    static void removeSpray(engine::ParticleSystem*& spray);
+    // A held water can pours: placed at p and tilted.
+    static void pour(engine::Node* can, engine::Vec2 p);
 
     // --- leaving ----------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "scenes/activities/garage/garage_scene.h"
 
+#include <tuple>
 #include <vector>
 
 #include "engine/actions.h"
@@ -12,8 +13,7 @@ bool GarageScene::GaragePlayed = false;
 namespace {
 
 // The layout, row by row in the order the nodes are added.
-constexpr float kSkyY = 648.00f;  // x is half the visible width
-constexpr SpriteRow kSky{"lake scene/bg/sky.png", {0.0f, kSkyY}, 0};
+constexpr SpriteRow kSky = sky::skyRow(648.00f);
 constexpr int kCloudZ = 1;
 constexpr SpriteRow kGarageBackground{"garage scene/bg/tree/bg.png", {480.00f, 320.00f}, 1};
 constexpr SpriteRow kTree1{"garage scene/bg/tree/1.png", {96.34f, 428.00f}, 2};
@@ -68,7 +68,6 @@ constexpr std::array<engine::Vec2, 3> kHintArrows{{
     {223.10f, 268.00f},  // left tyre dirt + (0, 100)
     {476.62f, 376.00f},  // dent 3 + (0, 50)
 }};
-constexpr int kBirdZ = 20;
 
 constexpr float kTree2Sway = 3.0f;
 
@@ -78,12 +77,8 @@ constexpr RubStep kTyreRub{3, 5};
 // Shower: the finger holds the pipe 100 right of and 300 above its centre; 51 moves per mud.
 constexpr engine::Vec2 kPipeGrip{100.0f, 300.0f};
 constexpr RubStep kMudRub{5, 0};
-constexpr std::string_view kShowerSound = "Sounds/shower.mp3";
-constexpr std::string_view kShowerFile = "showerParticle.plist";
-constexpr engine::Vec2 kShowerNozzle{430.0f, 610.0f};  // in the pipe's own space
-constexpr int kShowerZ = -3;                           // behind the pipe
-constexpr float kShowerScaleX = 0.8f;
-constexpr float kShowerRotation = 290.0f;
+// At the nozzle, in the pipe's own space, behind the pipe.
+constexpr SprayRow kShower{.position = {430.0f, 610.0f}, .scaleX = 0.8f, .rotation = 290.0f};
 
 // Dents: each blow sequence takes 3.8 s.
 struct Blow {
@@ -118,9 +113,8 @@ bool GarageScene::init() {
     beginFrame(true, Banner::Hide);
     enableKeys();
 
-    sky_ = addSprite(*this, kSky);
-    sky_->setPosition(visibleSize_.width / 2.0f, kSkyY);
-    clouds_ = sky::addClouds(*this, kCloudZ);
+    sky_ = addSprite(*this, kSky, visibleSize_);
+    clouds_ = addClouds(kCloudZ);
     garageBackground_ = addSprite(*this, kGarageBackground);
     tree1_ = addSprite(*this, kTree1);
     tree2_ = addSprite(*this, kTree2);
@@ -135,19 +129,15 @@ bool GarageScene::init() {
     for (std::size_t k = 0; k < dents_.size(); ++k) dents_[k] = addSprite(*this, kDents[k]);
     airPump_ = addSprite(*this, kAirPump);
     pin_ = addSprite(*this, kPin);
-    const auto buttons = addStepMenu(kButtons);
-    tyreButton_ = buttons[0];
-    showerButton_ = buttons[1];
-    dentButton_ = buttons[2];
-    airPumpButton_ = buttons[3];
-    nextButton_ = buttons[4];
+    std::tie(tyreButton_, showerButton_, dentButton_, airPumpButton_, nextButton_) =
+        addStepMenu(kButtons);
     tyreBrush_ = addSprite(*this, kTyreBrush);
     hammer_ = addSprite(*this, kHammer);
     waterPipe_ = addSprite(*this, kWaterPipe);
     for (std::size_t k = 0; k < hintArrows_.size(); ++k)
         hintArrows_[k] = addHintArrow(*this, kHintArrows[k]);
     sparkle_ = addSparkle();
-    bird_ = sky::addBird(*this, *this, sky::Bird{}, kBirdZ);
+    bird_ = addBird();
 
     startSway(tree2_, kTree2Sway);
     return true;
@@ -188,24 +178,15 @@ void GarageScene::menuNextBack(engine::Node* sender) {
 }
 
 void GarageScene::ShowerParticle() {
-    // A spray left over from a pick-up that never ended (a cancelled touch) would otherwise
-    // keep spraying for good, out of reach.
-    if (showerParticles_ != nullptr) showerParticles_->removeFromParent();
-    auto spray = engine::ParticleSystem::create(kShowerFile);
-    spray->setPosition(kShowerNozzle);
-    spray->setScaleX(kShowerScaleX);
-    spray->setRotation(kShowerRotation);
-    showerParticles_ = waterPipe_->addChild(std::move(spray), kShowerZ);
-    showerParticles_->stopSystem();
+    showerParticles_ = newSpray(waterPipe_, showerParticles_, kShower);
 }
 
 bool GarageScene::onTouchBegan(const engine::Touch& touch) {
     const engine::Vec2 p = touchPoint(touch);
     pickUp(tyreBrush_, p, brushDone_, brushHeld_);
     if (pickUp(waterPipe_, p, showerDone_ || !waterPipe_->isVisible(), pipeHeld_)) {
-        playEffect(kShowerSound, true);
         ShowerParticle();
-        showerParticles_->resetSystem();
+        startShower(showerParticles_);
     }
     pickUp(hammer_, p, hammerLocked_, hammerHeld_);
     return true;
@@ -214,16 +195,14 @@ bool GarageScene::onTouchBegan(const engine::Touch& touch) {
 void GarageScene::onTouchMoved(const engine::Touch& touch) {
     const engine::Vec2 p = touchPoint(touch);
 
-    if (brushHeld_ && !brushDone_) {
-        tyreBrush_->setPosition(p);
+    if (drag(tyreBrush_, p, brushHeld_, brushDone_)) {
         hintArrows_[0]->setVisible(rightTyreDirt_->opacity() > kTyreRub.floor);
         hintArrows_[1]->setVisible(leftTyreDirt_->opacity() > kTyreRub.floor);
         rub(tyreBrush_, rightTyreDirt_, rubbingRightTyre_, rightRubSound_, kTyreRub);
         rub(tyreBrush_, leftTyreDirt_, rubbingLeftTyre_, leftRubSound_, kTyreRub);
     }
 
-    if (rightTyreDirt_->opacity() <= kTyreRub.floor && leftTyreDirt_->opacity() <= kTyreRub.floor &&
-        !tyresClean_) {
+    if (allClean({rightTyreDirt_, leftTyreDirt_}, kTyreRub.floor) && !tyresClean_) {
         sparkleBurst(sparkle_);
         stopRub(rubbingLeftTyre_, leftRubSound_);
         stopRub(rubbingRightTyre_, rightRubSound_);
@@ -235,19 +214,14 @@ void GarageScene::onTouchMoved(const engine::Touch& touch) {
         openStepButton(showerButton_);
     }
 
-    if (pipeHeld_ && !showerDone_) {
-        waterPipe_->setPosition(p - kPipeGrip);
+    if (drag(waterPipe_, p - kPipeGrip, pipeHeld_, showerDone_)) {
         for (engine::Sprite* mud : mud_)
             if (overlaps(waterPipe_, mud)) lowerOpacity(mud, kMudRub);
     }
 
-    if (hammerHeld_ && !hammerLocked_) {
-        hammer_->setPosition(p);
-        for (std::size_t k = 0; k < dents_.size(); ++k) {
-            if (dentDone_[k]) continue;
-            hintArrows_[k]->setVisible(true);
-            hintArrows_[k]->setPosition(dents_[k]->position() + kDentArrowLift);
-        }
+    if (drag(hammer_, p, hammerHeld_, hammerLocked_)) {
+        for (std::size_t k = 0; k < dents_.size(); ++k)
+            if (!dentDone_[k]) pointArrow(hintArrows_[k], dents_[k]->position() + kDentArrowLift);
         for (std::size_t k = 0; k < dents_.size(); ++k)
             if (overlaps(hammer_, dents_[k]) && !dentDone_[k] && !hammerBusy_) startBlow(k);
     }
@@ -292,33 +266,23 @@ void GarageScene::onTouchEnded(const engine::Touch&) {
     if (brushHeld_ && !brushDone_) {
         stopRub(rubbingLeftTyre_, leftRubSound_);
         stopRub(rubbingRightTyre_, rightRubSound_);
-        putBack(tyreBrush_, kToolHome);
-        brushHeld_ = false;
+        release(tyreBrush_, kToolHome, brushHeld_, brushDone_);
     }
 
     if (pipeHeld_ && !showerDone_) {
         stopAllEffects();
-        putBack(waterPipe_, kPipeHome);
-        pipeHeld_ = false;
-        if (showerParticles_ != nullptr) {
-            showerParticles_->removeFromParent();
-            showerParticles_ = nullptr;
-        }
+        release(waterPipe_, kPipeHome, pipeHeld_, showerDone_);
+        removeSpray(showerParticles_);
     }
 
-    bool allMudGone = true;
-    for (const engine::Sprite* mud : mud_) allMudGone = allMudGone && mud->opacity() == 0;
-    if (allMudGone && !showerDone_) {
+    if (allClean(mud_, 0) && !showerDone_) {
         sparkleBurst(sparkle_);
         showerDone_ = true;
         waterPipe_->setVisible(false);
         openStepButton(dentButton_);
     }
 
-    if (hammerHeld_ && !hammerLocked_) {
-        putBack(hammer_, kToolHome);
-        hammerHeld_ = false;
-    }
+    release(hammer_, kToolHome, hammerHeld_, hammerLocked_);
 }
 
 }  // namespace dalewick
