@@ -58,6 +58,39 @@ void writePicture(const std::filesystem::path& folder, std::string_view name, in
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
+std::string layoutFile(const engine::Node* node) {
+    switch (node->kind()) {
+        case engine::NodeKind::Sprite:
+            return std::string(static_cast<const engine::Sprite*>(node)->textureFile());
+        case engine::NodeKind::Particles:
+            return static_cast<const engine::ParticleSystem*>(node)->file();
+        case engine::NodeKind::Menu:
+            return "menu";
+        default:
+            return "?";
+    }
+}
+
+void ActivityHarness::expectLayout(const engine::Node* parent, const std::vector<LayoutRow>& rows) {
+    std::vector<const engine::Node*> nodes;
+    for (const auto& c : parent->children()) nodes.push_back(c.get());
+    std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->id() < b->id(); });
+    ASSERT_EQ(nodes.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].file);
+        const engine::Node* n = nodes[i];
+        EXPECT_EQ(layoutFile(n), rows[i].file);
+        EXPECT_FLOAT_EQ(n->position().x, rows[i].position.x);
+        EXPECT_FLOAT_EQ(n->position().y, rows[i].position.y);
+        EXPECT_EQ(n->localZOrder(), rows[i].z);
+        EXPECT_EQ(n->anchorPoint(), rows[i].anchor);
+        EXPECT_EQ(n->isFlippedX(), rows[i].flipped);
+        EXPECT_EQ(n->isVisible(), rows[i].visible);
+        EXPECT_FLOAT_EQ(n->scaleX(), rows[i].scale);
+        EXPECT_FLOAT_EQ(n->scaleY(), rows[i].scale);
+    }
+}
+
 void ActivityHarness::SetUp() {
     engine::setLogToStderr(false);
     auto recording = std::make_unique<host::RecordingHost>();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,21 @@ inline bool near(engine::Vec2 a, engine::Vec2 b, float tolerance = 1e-3f) {
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
 }
 
+// One node as a layout table gives it. `file` is the picture, the particle definition, "menu"
+// for a menu, or "" for an empty sprite (a target zone).
+struct LayoutRow {
+    std::string file;
+    engine::Vec2 position;
+    int z = 0;
+    float scale = 1.0f;
+    engine::Vec2 anchor{0.5f, 0.5f};
+    bool flipped = false;
+    bool visible = true;
+};
+
+// What a layout check reads off a node: its picture, particle definition, "menu" or "".
+std::string layoutFile(const engine::Node* node);
+
 class ActivityHarness : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -75,6 +91,34 @@ class ActivityHarness : public ::testing::Test {
     engine::MenuItemImage* button(std::string_view file) const;
     // The particle systems made from file, in tree order.
     std::vector<engine::ParticleSystem*> particles(std::string_view file) const;
+
+    // Checks that parent's children were made in the order of rows (creation order is id order;
+    // the children themselves are kept sorted for drawing), each as its row says.
+    static void expectLayout(const engine::Node* parent, const std::vector<LayoutRow>& rows);
+
+    // A timeline checked frame by frame: for each moment in turn (its `frame` counts frames
+    // from the call), runs frames up to it and calls check(moment) there. Moments come in
+    // order; several may share a frame.
+    template <class Moment, class Check>
+    void atFrames(const std::vector<Moment>& moments, Check check) {
+        std::uint64_t done = 0;
+        for (const Moment& m : moments) {
+            SCOPED_TRACE("frame " + std::to_string(m.frame));
+            if (std::uint64_t(m.frame) > done) frames(std::uint64_t(m.frame) - done);
+            done = std::max<std::uint64_t>(done, std::uint64_t(m.frame));
+            check(m);
+        }
+    }
+    // The same with `at` in seconds since the runtime started, run in whole frames.
+    template <class Moment, class Check>
+    void atSeconds(const std::vector<Moment>& moments, Check check) {
+        for (const Moment& m : moments) {
+            SCOPED_TRACE("at " + std::to_string(m.at) + " s");
+            const double now = runtime().time();
+            if (m.at > now) advance(m.at - now);
+            check(m);
+        }
+    }
 
     // The centre of the node's design-space box.
     static engine::Vec2 centre(const engine::Node* node);

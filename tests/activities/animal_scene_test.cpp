@@ -99,19 +99,9 @@ class AnimalTest : public testing::ActivityHarness {
 
 // --- build -----------------------------------------------------------------------------------
 
-struct Row {
-    std::string file;  // picture, particle definition, "menu", or "" for the empty mouth zone
-    Vec2 position;
-    int z;
-    float scale = 1.0f;
-    Vec2 anchor{0.5f, 0.5f};
-    bool flipped = false;
-    bool visible = true;
-};
-
 TEST_F(AnimalTest, BuildsEveryNodeInLayoutOrder) {
     startYard();
-    std::vector<Row> rows{
+    std::vector<testing::LayoutRow> rows{
         {"lake scene/bg/sky.png", {480.00f, 648.00f}, 0},
         {"main/cloud-2.png", {-50.87f, 592.00f}, 1, 0.8f},
         {"main/cloud.png", {-250.92f, 570.00f}, 1, 0.8f},
@@ -125,7 +115,7 @@ TEST_F(AnimalTest, BuildsEveryNodeInLayoutOrder) {
         {{960.28f, 496.00f}, 0.3f}, {{743.94f, 432.00f}, 0.3f}};
     for (const auto& [at, scale] : trees)
         rows.push_back({"animal scene/tree-1.png", at, 1, scale, {0.5f, 0.1f}});
-    const std::vector<Row> rest{
+    const std::vector<testing::LayoutRow> rest{
         {"animal scene/bg-2.png", {480.00f, 310.00f}, 2},
         {"lake scene/hen/1.png", {660.84f, 96.00f}, 4},
         {"animal scene/chick/1.png", {691.27f, 114.00f}, 3, 1.0f, {0.5f, 0.5f}, true},
@@ -146,29 +136,7 @@ TEST_F(AnimalTest, BuildsEveryNodeInLayoutOrder) {
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
 
-    // Creation order is id order; the layer's children are sorted for drawing.
-    std::vector<const engine::Node*> nodes;
-    for (const auto& c : layer()->children()) nodes.push_back(c.get());
-    std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->id() < b->id(); });
-    ASSERT_EQ(nodes.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].file);
-        const engine::Node* n = nodes[i];
-        std::string file = "menu";
-        if (n->kind() == engine::NodeKind::Sprite)
-            file = std::string(static_cast<const engine::Sprite*>(n)->textureFile());
-        if (n->kind() == engine::NodeKind::Particles)
-            file = static_cast<const engine::ParticleSystem*>(n)->file();
-        EXPECT_EQ(file, rows[i].file);
-        EXPECT_FLOAT_EQ(n->position().x, rows[i].position.x);
-        EXPECT_FLOAT_EQ(n->position().y, rows[i].position.y);
-        EXPECT_EQ(n->localZOrder(), rows[i].z);
-        EXPECT_EQ(n->anchorPoint(), rows[i].anchor);
-        EXPECT_EQ(n->isFlippedX(), rows[i].flipped);
-        EXPECT_EQ(n->isVisible(), rows[i].visible);
-        EXPECT_FLOAT_EQ(n->scaleX(), rows[i].scale);
-        EXPECT_FLOAT_EQ(n->scaleY(), rows[i].scale);
-    }
+    expectLayout(layer(), rows);
     EXPECT_EQ(mouth_->worldBoundingBox().width, 40.0f);
     EXPECT_FALSE(particles("Sounds/fW_Red.plist").front()->isActive());
     EXPECT_EQ(host().count("showAddBanner"), 1u);
@@ -227,13 +195,7 @@ TEST_F(AnimalTest, AmbientLoopsKeepTheirTimings) {
         {32.02, [&] { EXPECT_EQ(chick->rotation(), 0.0f); }},
         {42.02, [&] { EXPECT_FALSE(hen->isFlippedX()); }},
     };
-    double now = runtime().time();
-    for (const Moment& m : moments) {
-        SCOPED_TRACE("at " + std::to_string(m.at) + " s");
-        if (m.at > now) advance(m.at - now);
-        now = runtime().time();
-        m.check();
-    }
+    atSeconds(moments, [](const Moment& m) { m.check(); });
 }
 
 // --- the whole activity ----------------------------------------------------------------------
@@ -343,16 +305,12 @@ TEST_F(AnimalTest, EatingTakesTwoPointTwoSecondsPictureByPicture) {
         {131, "animal scene/eating animation/grass/6.png", true},
         {132, "animal scene/eating animation/grass/6.png", false},
     };
-    std::uint64_t done = 0;
-    for (const Step& s : steps) {
-        SCOPED_TRACE("frame " + std::to_string(s.frame));
-        frames(std::uint64_t(s.frame) - done);
-        done = std::uint64_t(s.frame);
+    atFrames(steps, [&](const Step& s) {
         EXPECT_EQ(grass_->textureFile(), s.picture);
         EXPECT_EQ(grass_->isVisible(), s.eating);
         EXPECT_EQ(looping().size(), s.eating ? 1u : 0u);
         EXPECT_EQ(washing_->isEnabled(), !s.eating);
-    }
+    });
     EXPECT_EQ(grass_->position(), (Vec2{620.28f, 374.00f}));
     EXPECT_EQ(stopAlls(), 1);
     EXPECT_EQ(plays("Sounds/sparkle.mp3"), 1);

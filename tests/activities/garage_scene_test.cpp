@@ -153,26 +153,17 @@ class GarageTest : public testing::ActivityHarness {
 
 // --- build -----------------------------------------------------------------------------------
 
-struct Row {
-    std::string file;  // picture, particle definition or "menu"
-    Vec2 position;
-    int z;
-    Vec2 anchor{0.5f, 0.5f};
-    bool visible = true;
-    float scale = 1.0f;
-};
-
 TEST_F(GarageTest, BuildsEveryNodeInLayoutOrderWithTheBannerHidden) {
     startGarage();
     const Vec2 low{0.5f, 0.1f};
-    const std::vector<Row> rows{
+    const std::vector<testing::LayoutRow> rows{
         {"lake scene/bg/sky.png", {480.00f, 648.00f}, 0},
-        {"main/cloud-2.png", {-50.87f, 592.00f}, 1, {0.5f, 0.5f}, true, 0.8f},
-        {"main/cloud.png", {-250.92f, 570.00f}, 1, {0.5f, 0.5f}, true, 0.8f},
-        {"main/cloud-2.png", {-300.79f, 580.00f}, 1, {0.5f, 0.5f}, true, 0.8f},
+        {"main/cloud-2.png", {-50.87f, 592.00f}, 1, 0.8f},
+        {"main/cloud.png", {-250.92f, 570.00f}, 1, 0.8f},
+        {"main/cloud-2.png", {-300.79f, 580.00f}, 1, 0.8f},
         {"garage scene/bg/tree/bg.png", {480.00f, 320.00f}, 1},
         {"garage scene/bg/tree/1.png", {96.34f, 428.00f}, 2},
-        {"garage scene/bg/tree/2.png", {91.27f, 388.00f}, 2, low},
+        {"garage scene/bg/tree/2.png", {91.27f, 388.00f}, 2, 1.0f, low},
         {"garage scene/bg/tree/tree.png", {696.34f, 486.00f}, 2},
         {"garage scene/bg/house.png", {471.55f, 616.00f}, 2},
         {"garage scene/vehicle/vehicle.png", {388.73f, 344.00f}, 5},
@@ -187,39 +178,19 @@ TEST_F(GarageTest, BuildsEveryNodeInLayoutOrderWithTheBannerHidden) {
         {"garage scene/dent/1.png", {331.27f, 284.00f}, 7},
         {"garage scene/dent/2.png", {627.04f, 292.00f}, 7},
         {"garage scene/dent/3.png", {476.62f, 326.00f}, 7},
-        {"garage scene/tool/air pump.png", {444.51f, 78.00f}, 7, {0.5f, 0.5f}, false},
-        {"garage scene/tool/pin.png", {547.61f, 130.00f}, 8, low, false},
-        {"menu", {0, 0}, 20, {0, 0}},
+        {"garage scene/tool/air pump.png", {444.51f, 78.00f}, 7, 1.0f, {0.5f, 0.5f}, false, false},
+        {"garage scene/tool/pin.png", {547.61f, 130.00f}, 8, 1.0f, low, false, false},
+        {"menu", {0, 0}, 20, 1.0f, {0, 0}},
         {kBrush, kToolStart, 10},
         {kHammer, kToolStart, 10},
-        {kPipe, kPipeHome, 10, {0.5f, 0.5f}, false},
-        {"arrow.png", {594.93f, 240.00f}, 20, {0.5f, 0.5f}, false},
-        {"arrow.png", {223.10f, 268.00f}, 20, {0.5f, 0.5f}, false},
-        {"arrow.png", {476.62f, 376.00f}, 20, {0.5f, 0.5f}, false},
+        {kPipe, kPipeHome, 10, 1.0f, {0.5f, 0.5f}, false, false},
+        {"arrow.png", {594.93f, 240.00f}, 20, 1.0f, {0.5f, 0.5f}, false, false},
+        {"arrow.png", {223.10f, 268.00f}, 20, 1.0f, {0.5f, 0.5f}, false, false},
+        {"arrow.png", {476.62f, 376.00f}, 20, 1.0f, {0.5f, 0.5f}, false, false},
         {"Sounds/fW_Red.plist", {480.0f, 320.0f}, 22},
         {"main/bird1.png", {1024.23f, 498.00f}, 20},
     };
-    std::vector<const engine::Node*> nodes;
-    for (const auto& c : layer()->children()) nodes.push_back(c.get());
-    std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->id() < b->id(); });
-    ASSERT_EQ(nodes.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].file);
-        const engine::Node* n = nodes[i];
-        std::string file = "menu";
-        if (n->kind() == engine::NodeKind::Sprite)
-            file = std::string(static_cast<const engine::Sprite*>(n)->textureFile());
-        if (n->kind() == engine::NodeKind::Particles)
-            file = static_cast<const engine::ParticleSystem*>(n)->file();
-        EXPECT_EQ(file, rows[i].file);
-        EXPECT_FLOAT_EQ(n->position().x, rows[i].position.x);
-        EXPECT_FLOAT_EQ(n->position().y, rows[i].position.y);
-        EXPECT_EQ(n->localZOrder(), rows[i].z);
-        EXPECT_EQ(n->anchorPoint(), rows[i].anchor);
-        EXPECT_EQ(n->isVisible(), rows[i].visible);
-        EXPECT_FALSE(n->isFlippedX());
-        EXPECT_FLOAT_EQ(n->scaleX(), rows[i].scale);
-    }
+    expectLayout(layer(), rows);
     EXPECT_EQ(host().count("hideAddBanner"), 1u);
     EXPECT_EQ(host().count("showAddBanner"), 0u);
     EXPECT_EQ(layer()->className(), "GarageScene");
@@ -531,16 +502,12 @@ TEST_F(GarageTest, ABlowSequenceTakesThreePointEightSecondsAndLocksTheHammer) {
         {60, 1.0f, 0, 0.0f},   {66, 0.7f, 1, 20.0f}, {96, 0.7f, 1, 0.0f},  {102, 0.4f, 2, 30.0f},
         {138, 0.0f, 3, 40.0f}, {168, 0.0f, 3, 0.0f}, {227, 0.0f, 3, 0.0f},
     };
-    std::uint64_t done = 0;
-    for (const Moment& m : moments) {
-        SCOPED_TRACE("frame " + std::to_string(m.frame));
-        frames(std::uint64_t(m.frame) - done);
-        done = std::uint64_t(m.frame);
+    atFrames(moments, [&](const Moment& m) {
         EXPECT_FLOAT_EQ(dents_[0]->scale(), m.dentScale);
         EXPECT_EQ(plays("Sounds/hammer.mp3"), m.blows);
         EXPECT_NEAR(hammer_->rotation(), m.rotation, 1e-3f);
         EXPECT_TRUE(hammerBusy());
-    }
+    });
     EXPECT_EQ(plays(kSparkle), 1);
     // Still locked one frame before the end: a touch on it picks nothing.
     down(centre(hammer_));
@@ -640,17 +607,13 @@ TEST_F(GarageTest, TheAirPumpRunsFourPointOneSecondsWithItsSoundLooping) {
         {245, "garage scene/vehicle/tyre-2.png", true},
         {246, "garage scene/vehicle/tyre-2.png", false},
     };
-    std::uint64_t done = 0;
-    for (const Moment& m : moments) {
-        SCOPED_TRACE("frame " + std::to_string(m.frame));
-        frames(std::uint64_t(m.frame) - done);
-        done = std::uint64_t(m.frame);
+    atFrames(moments, [&](const Moment& m) {
         EXPECT_EQ(leftTyre_->textureFile(), m.tyre);
         EXPECT_EQ(loops("Sounds/fuel.mp3"), m.pumping ? 1 : 0);
         EXPECT_EQ(pin_->isVisible(), m.pumping);
         EXPECT_EQ(pump_->isVisible(), m.pumping);
         EXPECT_EQ(next_->isVisible(), !m.pumping);
-    }
+    });
     EXPECT_EQ(plays(kSparkle), 1);
     EXPECT_EQ(stopAlls(), 1);
 }
