@@ -1,10 +1,13 @@
 // The shared activity kit on its own: rub steps and per-frame growth, with the counts the
-// activities rely on.
+// activities rely on, and the pieces that need a running screen (buttons, drops, sprays).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "activity_harness.h"
 #include "engine/headless.h"
 #include "engine/node.h"
 #include "scenes/activities/common/activity_scene.h"
@@ -18,7 +21,127 @@ class KitProbe : public ActivityScene {
     void menuNextBack(engine::Node*) override {}
     using ActivityScene::growUpTo;
     using ActivityScene::lowerOpacity;
+    using ActivityScene::shrinkScale;
 };
+
+// A screen with the kit's pieces on it: three step buttons, two items over one target zone and
+// a tool that carries a spray.
+class KitScreen : public ActivityScene {
+  public:
+    static std::unique_ptr<engine::Scene> createScene() { return createSceneWith<KitScreen>(); }
+    bool init() override {
+        if (!GameScene::init()) return false;
+        setClassName("KitScreen");
+        beginFrame(true, Banner::Untouched);
+        static constexpr std::array<ButtonRow, 3> kRows{{
+            {"next.png", {100.0f, 100.0f}, ButtonState::Pulsing},
+            {"next.png", {200.0f, 100.0f}, ButtonState::Disabled},
+            {"next.png", {300.0f, 100.0f}, ButtonState::Hidden},
+        }};
+        std::tie(first, second, third) = addStepMenu(kRows);
+        target = addZone(*this, {{50.0f, 50.0f}, {600.0f, 400.0f}});
+        itemA = addSprite(*this, {.file = "arrow.png", .position = kHome});
+        itemB = addSprite(*this, {.file = "arrow.png", .position = kHome});
+        tool = addSprite(*this, {.file = "arrow.png", .position = {480.0f, 320.0f}});
+        return true;
+    }
+    void menuNextBack(engine::Node* sender) override { pressed.push_back(sender); }
+
+    using ActivityScene::Drop;
+    using ActivityScene::newSpray;
+    using ActivityScene::pickUp;
+    using ActivityScene::releaseOnto;
+    using ActivityScene::removeSpray;
+
+    static constexpr engine::Vec2 kHome{100.0f, 300.0f};
+    engine::MenuItemImage* first = nullptr;
+    engine::MenuItemImage* second = nullptr;
+    engine::MenuItemImage* third = nullptr;
+    engine::Sprite* target = nullptr;
+    engine::Sprite* itemA = nullptr;
+    engine::Sprite* itemB = nullptr;
+    engine::Sprite* tool = nullptr;
+    std::vector<engine::Node*> pressed;
+};
+
+class KitScreenTest : public testing::ActivityHarness {
+  protected:
+    KitScreen& screen() { return *static_cast<KitScreen*>(layer()); }
+};
+
+TEST_F(KitScreenTest, StepMenuHandsBackEachButtonInRowOrderAsItsRowStartsIt) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    ASSERT_TRUE(s.first && s.second && s.third);
+    EXPECT_EQ(s.first->position(), (engine::Vec2{100.0f, 100.0f}));
+    EXPECT_EQ(s.second->position(), (engine::Vec2{200.0f, 100.0f}));
+    EXPECT_EQ(s.third->position(), (engine::Vec2{300.0f, 100.0f}));
+    EXPECT_EQ(s.first->numberOfRunningActions(), 1u);  // pulsing
+    EXPECT_FALSE(s.second->isEnabled());
+    EXPECT_FALSE(s.third->isVisible());
+    // Every button calls the one handler with itself.
+    press(s.first);
+    ASSERT_EQ(s.pressed.size(), 1u);
+    EXPECT_EQ(s.pressed.front(), s.first);
+}
+
+TEST_F(KitScreenTest, OneTouchPicksUpOverlappingItemsAndEachDropsByItself) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    bool heldAgain = false;
+    EXPECT_FALSE(KitScreen::pickUp(s.itemA, centre(s.itemA), doneA, heldAgain));
+    const engine::Vec2 p = centre(s.itemA);
+    EXPECT_TRUE(KitScreen::pickUp(s.itemA, p, doneA, heldA));
+    EXPECT_TRUE(KitScreen::pickUp(s.itemB, p, doneB, heldB));
+    EXPECT_EQ(plays("Sounds/click.mp3"), 2);
+
+    // A reached the target, B did not: A is done and stays, B goes home with the return sound.
+    s.itemA->setPosition(s.target->position());
+    s.itemB->setPosition({800.0f, 100.0f});
+    EXPECT_EQ(KitScreen::releaseOnto(s.itemA, s.target, KitScreen::kHome, heldA, doneA),
+              KitScreen::Drop::Placed);
+    EXPECT_EQ(KitScreen::releaseOnto(s.itemB, s.target, KitScreen::kHome, heldB, doneB),
+              KitScreen::Drop::Returned);
+    EXPECT_TRUE(doneA);
+    EXPECT_FALSE(doneB);
+    EXPECT_FALSE(heldA || heldB);
+    EXPECT_EQ(s.itemA->position(), s.target->position());
+    EXPECT_EQ(s.itemB->position(), KitScreen::kHome);
+    EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), 1);
+
+    // Nothing held, or already done: the release does nothing and plays nothing.
+    EXPECT_EQ(KitScreen::releaseOnto(s.itemB, s.target, KitScreen::kHome, heldB, doneB),
+              KitScreen::Drop::None);
+    heldA = true;
+    EXPECT_EQ(KitScreen::releaseOnto(s.itemA, s.target, KitScreen::kHome, heldA, doneA),
+              KitScreen::Drop::None);
+    EXPECT_FALSE(KitScreen::pickUp(s.itemA, centre(s.itemA), doneA, heldB = false));
+    EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), 1);
+}
+
+TEST_F(KitScreenTest, OnlyTheNewestSprayIsLeftOnItsTool) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    const SprayRow row{.position = {10.0f, 20.0f}, .scaleX = 0.8f, .rotation = 290.0f};
+    engine::ParticleSystem* spray = nullptr;
+    for (int pickUp = 0; pickUp < 3; ++pickUp) {
+        spray = KitScreen::newSpray(s.tool, spray, row);
+        frames(1);  // removal takes effect between frames
+    }
+    const auto sprays = particles("showerParticle.plist");
+    ASSERT_EQ(sprays.size(), 1u);
+    EXPECT_EQ(sprays.front(), spray);
+    EXPECT_EQ(spray->parent(), s.tool);
+    EXPECT_EQ(spray->localZOrder(), -3);
+    EXPECT_FLOAT_EQ(spray->scaleX(), 0.8f);
+    EXPECT_FLOAT_EQ(spray->scaleY(), 1.0f);
+    EXPECT_FALSE(spray->isActive());
+    KitScreen::removeSpray(spray);
+    EXPECT_EQ(spray, nullptr);
+    KitScreen::removeSpray(spray);  // nothing left to remove
+    frames(1);
+    EXPECT_TRUE(particles("showerParticle.plist").empty());
+}
 
 TEST(ActivityKit, RubStepsStopAtTheirFloorWithoutWrapping) {
     struct Case {
@@ -72,6 +195,15 @@ TEST(ActivityKit, GrowthCountsFramesWithTheSumInDouble) {
         EXPECT_EQ(node->scale(), c.settlesAt);
         EXPECT_EQ(node->scaleY(), c.settlesAt);
     }
+}
+
+TEST(ActivityKit, ShrinkingStopsAtZero) {
+    auto node = engine::Node::create();
+    node->setScale(0.1f);
+    KitProbe::shrinkScale(node.get(), 0.03);
+    EXPECT_EQ(node->scale(), static_cast<float>(static_cast<double>(0.1f) - 0.03));
+    for (int i = 0; i < 5; ++i) KitProbe::shrinkScale(node.get(), 0.03);
+    EXPECT_EQ(node->scale(), 0.0f);
 }
 
 }  // namespace
