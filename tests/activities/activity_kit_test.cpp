@@ -88,8 +88,7 @@ TEST_F(KitScreenTest, StepMenuHandsBackEachButtonInRowOrderAsItsRowStartsIt) {
 TEST_F(KitScreenTest, OneTouchPicksUpOverlappingItemsAndEachDropsByItself) {
     start<KitScreen>();
     KitScreen& s = screen();
-    bool heldAgain = false;
-    EXPECT_FALSE(KitScreen::pickUp(s.itemA, centre(s.itemA), doneA, heldAgain));
+    bool heldA = false, doneA = false, heldB = false, doneB = false;
     const engine::Vec2 p = centre(s.itemA);
     EXPECT_TRUE(KitScreen::pickUp(s.itemA, p, doneA, heldA));
     EXPECT_TRUE(KitScreen::pickUp(s.itemB, p, doneB, heldB));
@@ -115,7 +114,9 @@ TEST_F(KitScreenTest, OneTouchPicksUpOverlappingItemsAndEachDropsByItself) {
     heldA = true;
     EXPECT_EQ(KitScreen::releaseOnto(s.itemA, s.target, KitScreen::kHome, heldA, doneA),
               KitScreen::Drop::None);
-    EXPECT_FALSE(KitScreen::pickUp(s.itemA, centre(s.itemA), doneA, heldB = false));
+    bool heldAgain = false;  // a done item cannot be picked up again
+    EXPECT_FALSE(KitScreen::pickUp(s.itemA, centre(s.itemA), doneA, heldAgain));
+    EXPECT_FALSE(heldAgain);
     EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), 1);
 }
 
