@@ -37,7 +37,7 @@ void drawCross(engine::OverlayCanvas& c, Vec2 centre, float size, float thicknes
 }
 
 void drawDim(engine::OverlayCanvas& c) {
-    c.fillRect({0, 0, 960, 640}, {0, 0, 0, 150});
+    c.fillRect({0, 0, engine::kDesignSize.width, engine::kDesignSize.height}, {0, 0, 0, 150});
 }
 
 void drawPanel(engine::OverlayCanvas& c) {
@@ -56,7 +56,7 @@ DesktopHost::DesktopHost(std::vector<std::string> allowedLinks, LinkOpener opene
     : allowedLinks_(std::move(allowedLinks)), opener_(std::move(opener)) {}
 
 Rect DesktopHost::bannerRect() {
-    return {0, 0, 960, 56};
+    return {0, 0, engine::kDesignSize.width, 56};
 }
 Vec2 DesktopHost::interstitialClose() {
     return {900, 580};
@@ -247,7 +247,8 @@ void DesktopHost::draw(engine::OverlayCanvas& c) {
         }
     }
     if (interstitialOpen_) {
-        c.fillRect({0, 0, 960, 640}, {24, 32, 56, 255});
+        c.fillRect({0, 0, engine::kDesignSize.width, engine::kDesignSize.height},
+                   {24, 32, 56, 255});
         c.fillRect({180, 120, 600, 400}, {60, 120, 190, 255});
         c.fillCircle({480, 320}, 110, {250, 210, 70, 255});
         c.fillCircle(interstitialClose(), kSmallButtonRadius, {245, 245, 245, 255});

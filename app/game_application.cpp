@@ -38,7 +38,8 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::Director& director = engine::director();
     if (director.view() == nullptr) director.setView(engine::GLView::create("Dalewick"));
     director.setAnimationInterval(1.0f / 60.0f);
-    director.view()->setDesignResolutionSize(960.0f, 640.0f, engine::ResolutionPolicy::ExactFit);
+    director.view()->setDesignResolutionSize(engine::kDesignSize.width, engine::kDesignSize.height,
+                                             engine::ResolutionPolicy::ExactFit);
     director.setProjection(engine::Projection::TwoD);
     director.runWithScene(gFirstScene != nullptr ? gFirstScene() : MainScene::createScene());
     return true;

@@ -21,7 +21,6 @@ namespace engine {
 
 namespace {
 Director* gCurrent = nullptr;
-constexpr Size kDesignSize{960.0f, 640.0f};
 }  // namespace
 
 Director* currentDirectorOrNull() {

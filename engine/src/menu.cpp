@@ -37,7 +37,7 @@ void MenuItemImage::activate() {
 
 Menu::Menu() {
     Director* d = currentDirectorOrNull();
-    setContentSize(d ? d->visibleSize() : Size{960.0f, 640.0f});
+    setContentSize(d ? d->visibleSize() : kDesignSize);
 }
 
 std::unique_ptr<Menu> Menu::create() {

@@ -44,7 +44,7 @@ void sinCos(float degrees, float& s, float& c) {
 
 Size currentVisibleSize() {
     if (Director* d = currentDirectorOrNull()) return d->visibleSize();
-    return {960.0f, 640.0f};
+    return kDesignSize;
 }
 
 // Stops what a node leaving the tree for good must no longer do, children included.

@@ -14,8 +14,6 @@
 namespace engine {
 
 namespace {
-constexpr float kViewWidth = 960.0f;
-constexpr float kViewHeight = 640.0f;
 
 // The director each runtime replaced, so a runtime made inside another's lifetime hands the
 // outer one back when it goes.
@@ -30,8 +28,9 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions options)
     replacedDirectors().emplace_back(this, currentDirectorOrNull());
     setCurrentDirector(director_.get());
     setLogToStderr(options.logToStderr);
-    auto view = std::make_unique<GLView>("headless", Size{kViewWidth, kViewHeight});
-    view->setDesignResolutionSize(kViewWidth, kViewHeight, ResolutionPolicy::ExactFit);
+    auto view = std::make_unique<GLView>("headless", kDesignSize);
+    view->setDesignResolutionSize(kDesignSize.width, kDesignSize.height,
+                                  ResolutionPolicy::ExactFit);
     director_->setView(std::move(view));
     auto audio = std::make_unique<RecordingAudioBackend>();
     audio_ = audio.get();
@@ -82,7 +81,7 @@ void HeadlessRuntime::advance(double seconds) {
 }
 
 bool HeadlessRuntime::touch(TouchPhase phase, Vec2 designPoint, int id) {
-    const Vec2 viewPoint{designPoint.x, kViewHeight - designPoint.y};
+    const Vec2 viewPoint{designPoint.x, kDesignSize.height - designPoint.y};
     return director_->eventDispatcher().handleTouch(phase, id, viewPoint);
 }
 

@@ -180,8 +180,8 @@ class DesktopLoop {
             view->setFrameSize({float(w), float(h)});
             return view->frameToView({windowX, windowY});
         }
-        return {w > 0 ? windowX * 960.0f / float(w) : windowX,
-                h > 0 ? windowY * 640.0f / float(h) : windowY};
+        return {w > 0 ? windowX * kDesignSize.width / float(w) : windowX,
+                h > 0 ? windowY * kDesignSize.height / float(h) : windowY};
     }
 
     void touch(TouchPhase phase, int id, Vec2 view) {

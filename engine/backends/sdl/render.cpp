@@ -107,11 +107,11 @@ FrameRenderer::~FrameRenderer() {
 
 void FrameRenderer::beginOutput() {
     if (SDL_GetRendererOutputSize(renderer_, &outW_, &outH_) != 0 || outW_ <= 0 || outH_ <= 0) {
-        outW_ = 960;
-        outH_ = 640;
+        outW_ = kDesignWidth;
+        outH_ = kDesignHeight;
     }
-    designW_ = 960.0f;
-    designH_ = 640.0f;
+    designW_ = kDesignSize.width;
+    designH_ = kDesignSize.height;
     sx_ = float(outW_) / designW_;
     sy_ = float(outH_) / designH_;
 }

@@ -122,10 +122,10 @@ class FrameRenderer : public OverlayCanvas {
     void fillPolygon(const std::vector<Vec2>& ring, Color c);
 
     SDL_Renderer* renderer_;
-    int outW_ = 960;
-    int outH_ = 640;
-    float designW_ = 960.0f;
-    float designH_ = 640.0f;
+    int outW_ = kDesignWidth;
+    int outH_ = kDesignHeight;
+    float designW_ = kDesignSize.width;
+    float designH_ = kDesignSize.height;
     float sx_ = 1.0f;
     float sy_ = 1.0f;
     std::unordered_map<const Texture*, Uploaded> textures_;

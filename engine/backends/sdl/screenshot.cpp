@@ -18,7 +18,8 @@ bool saveScreenshot(const std::string& path, std::string& error) {
     sdl::installImageDecoder();
     // A software renderer on a plain surface needs no window and no display.
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+        SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32, SDL_PIXELFORMAT_RGBA32),
+        &SDL_FreeSurface);
     if (!surface) {
         error = std::string("cannot make the picture: ") + SDL_GetError();
         return false;

@@ -18,7 +18,7 @@ struct Color {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
 };
 
-// Shapes in design space (960 by 640, y up), drawn above the game.
+// Shapes in design space (kDesignSize, y up), drawn above the game.
 class OverlayCanvas {
   public:
     virtual ~OverlayCanvas() = default;
@@ -59,8 +59,8 @@ struct DesktopOptions {
     std::vector<std::string> assetFolders;
     std::uint32_t seed = 1;
     // The window's size at first, in pixels.
-    int windowWidth = 960;
-    int windowHeight = 640;
+    int windowWidth = kDesignWidth;
+    int windowHeight = kDesignHeight;
     // Drawn above the game and offered input first; may be null. Must outlive the run.
     DesktopOverlay* overlay = nullptr;
     // Writes to standard error: "start <stage> <ms>" while starting, "frame <n> <total>

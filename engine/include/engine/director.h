@@ -59,7 +59,7 @@ class Director {
     // --- view -----------------------------------------------------------------------------
     GLView* view() const { return view_.get(); }
     void setView(std::unique_ptr<GLView> view);
-    // The visible part of the design space (960 by 640 under exact fit); the design size
+    // The visible part of the design space (kDesignSize under exact fit); the design size
     // when there is no view yet.
     Size visibleSize() const;
     Vec2 visibleOrigin() const { return {0, 0}; }

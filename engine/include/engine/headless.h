@@ -49,7 +49,7 @@ class HeadlessRuntime {
     std::uint64_t frames() const { return frames_; }
     double time() const { return double(frames_) * kFrameSeconds; }
 
-    // A touch at a design-space point, converted to view coordinates of the 960 by 640 view
+    // A touch at a design-space point, converted to view coordinates of a view of the design size
     // and handed to the dispatcher. False for an id that is not down (or already down).
     bool touch(TouchPhase phase, Vec2 designPoint, int id = 0);
     // Convenience: down at a, moves through each of path, up at the last point.

@@ -22,6 +22,11 @@ struct Size {
     constexpr bool operator==(const Size&) const = default;
 };
 
+// The design space every screen is laid out in, in points (y up).
+inline constexpr int kDesignWidth = 960;
+inline constexpr int kDesignHeight = 640;
+inline constexpr Size kDesignSize{float(kDesignWidth), float(kDesignHeight)};
+
 // An axis-aligned rectangle given by its lower-left corner and its size.
 struct Rect {
     float x = 0.0f;

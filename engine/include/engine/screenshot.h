@@ -5,7 +5,7 @@
 
 namespace engine {
 
-// Draws what a player would see now, at the design size (960 by 640), and writes it as a PNG
+// Draws what a player would see now, at the design size (kDesignSize), and writes it as a PNG
 // file. Returns false with a reason in error on failure.
 bool saveScreenshot(const std::string& path, std::string& error);
 

@@ -18,7 +18,7 @@ struct GLContextAttrs {
 
 class GLView {
   public:
-    explicit GLView(std::string title, Size frameSize = {960, 640});
+    explicit GLView(std::string title, Size frameSize = kDesignSize);
     static std::unique_ptr<GLView> create(std::string title);
 
     const std::string& title() const { return title_; }
@@ -43,7 +43,7 @@ class GLView {
   private:
     std::string title_;
     Size frameSize_;
-    Size design_{960, 640};
+    Size design_ = kDesignSize;
     ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
 };
 
