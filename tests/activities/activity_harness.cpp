@@ -91,6 +91,13 @@ void ActivityHarness::expectLayout(const engine::Node* parent, const std::vector
     }
 }
 
+void ActivityHarness::expectLeftForMap() const {
+    ASSERT_EQ(replacements_.size(), 1u);
+    EXPECT_EQ(replacements_[0].toClass, "SelectionScene");
+    EXPECT_EQ(replacements_[0].kind, engine::TransitionKind::ProgressVertical);
+    EXPECT_FLOAT_EQ(replacements_[0].duration, 0.5f);
+}
+
 void ActivityHarness::SetUp() {
     engine::setLogToStderr(false);
     auto recording = std::make_unique<host::RecordingHost>();

@@ -154,6 +154,9 @@ class ActivityHarness : public ::testing::Test {
     std::vector<std::string> looping() const;
     // Scene replacements asked for, in order.
     const std::vector<Replacement>& replacements() const { return replacements_; }
+    // Checks that exactly one replacement was asked for: the map, in a vertical progress of
+    // 0.5 s, as every activity's next button leaves.
+    void expectLeftForMap() const;
     // The recording host installed for the test.
     host::RecordingHost& host() { return *host_; }
 

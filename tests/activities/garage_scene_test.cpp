@@ -253,10 +253,7 @@ TEST_F(GarageTest, PlayedToTheEndMarksTheGarageAndReturnsToTheMap) {
     press(next_);
     EXPECT_TRUE(GarageScene::GaragePlayed);
     EXPECT_FALSE(MainScene::gameStart);
-    ASSERT_EQ(replacements().size(), 1u);
-    EXPECT_EQ(replacements()[0].toClass, "SelectionScene");
-    EXPECT_EQ(replacements()[0].kind, engine::TransitionKind::ProgressVertical);
-    EXPECT_FLOAT_EQ(replacements()[0].duration, 0.5f);
+    expectLeftForMap();
 }
 
 // --- tools before their buttons --------------------------------------------------------------
