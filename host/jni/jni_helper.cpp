@@ -1,14 +1,34 @@
 #include "jni_helper.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/log.h"
+#include "host/host_bridge.h"
 
 namespace host::jni {
 
 namespace {
 
 std::atomic<JavaVM*> gVM{nullptr};
+
+struct RememberedClass {
+    std::string name;
+    jclass global = nullptr;
+};
+std::mutex gClassesMutex;
+std::vector<RememberedClass> gClasses;
+
+// A new local reference to the class remembered under name, or null.
+jclass rememberedClass(JNIEnv* env, const char* name) {
+    std::lock_guard lock(gClassesMutex);
+    for (const RememberedClass& c : gClasses)
+        if (c.name == name) return static_cast<jclass>(env->NewLocalRef(c.global));
+    return nullptr;
+}
 
 // Detaches a thread that we attached once it ends, so the VM does not keep a dead thread.
 struct AttachedThread {
@@ -135,7 +155,15 @@ bool getStaticMethodInfo(StaticMethodInfo& info, const char* className, const ch
     JNIEnv* env = currentEnv();
     if (env == nullptr || className == nullptr || methodName == nullptr || signature == nullptr)
         return false;
-    jclass cls = env->FindClass(className);
+    if (env->ExceptionCheck()) {
+        // Any JNI call now is undefined (checked JNI aborts), and clearing would swallow an
+        // exception that is not ours.
+        engine::log("host",
+                    std::string("a Java exception is pending; ") + methodName + " is not called");
+        return false;
+    }
+    jclass cls = rememberedClass(env, className);
+    if (cls == nullptr) cls = env->FindClass(className);
     if (cls == nullptr) {
         clearPendingException(env);
         return false;
@@ -148,6 +176,54 @@ bool getStaticMethodInfo(StaticMethodInfo& info, const char* className, const ch
     }
     info = {env, cls, method};
     return true;
+}
+
+void rememberClass(JNIEnv* env, const char* className, jclass cls) {
+    if (env == nullptr || className == nullptr || cls == nullptr) return;
+    auto global = static_cast<jclass>(env->NewGlobalRef(cls));
+    if (global == nullptr) {
+        clearPendingException(env);
+        return;
+    }
+    std::lock_guard lock(gClassesMutex);
+    for (RememberedClass& c : gClasses) {
+        if (c.name == className) {
+            env->DeleteGlobalRef(c.global);
+            c.global = global;
+            return;
+        }
+    }
+    gClasses.push_back({className, global});
+}
+
+bool rememberClass(JNIEnv* env, const char* className) {
+    if (env == nullptr || className == nullptr) return false;
+    jclass cls = env->FindClass(className);
+    if (cls == nullptr) {
+        clearPendingException(env);
+        return false;
+    }
+    rememberClass(env, className, cls);
+    env->DeleteLocalRef(cls);
+    return true;
+}
+
+void forgetClasses(JNIEnv* env) {
+    std::lock_guard lock(gClassesMutex);
+    if (env != nullptr)
+        for (const RememberedClass& c : gClasses) env->DeleteGlobalRef(c.global);
+    gClasses.clear();
+}
+
+jint onLoad(JavaVM* vm) {
+    setJavaVM(vm);
+    void* env = nullptr;
+    if (vm == nullptr || vm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+    for (std::string_view name : {host::kHostActivityClass, host::kEngineActivityClass}) {
+        if (!rememberClass(static_cast<JNIEnv*>(env), std::string(name).c_str()))
+            engine::log("host", "the host class " + std::string(name) + " was not found");
+    }
+    return JNI_VERSION_1_6;
 }
 
 }  // namespace host::jni

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/log.h"
 #include "host/host_bridge.h"
 #include "jni_helper.h"
 #include "jvm_environment.h"
@@ -139,6 +140,44 @@ TEST_F(JniHostTest, ExceptionThrownByHostMethodIsCleared) {
         host::showExitDialogue();  // the next call works as usual
         callStatic(kEngineClass, "reset", "()V");
     }
+}
+
+// An exception the caller left pending belongs to someone else: the bridge neither calls into
+// Java over it (checked JNI aborts there) nor clears it, and says so in the log.
+TEST_F(JniHostTest, PendingExceptionIsLeftAloneAndTheCallSkipped) {
+    std::vector<std::string> logged;
+    const auto logId = engine::logSignal().connect(
+        [&](std::string_view, std::string_view text) { logged.emplace_back(text); });
+    std::vector<host::HostCall> seen;
+    const auto callId = host::calls().connect([&](const host::HostCall& c) { seen.push_back(c); });
+
+    JNIEnv* e = jvmtest::env();
+    jclass failure = e->FindClass("java/lang/IllegalStateException");
+    ASSERT_NE(failure, nullptr);
+    ASSERT_EQ(e->ThrowNew(failure, "pending on purpose"), 0);
+    host::showAddBanner();
+    host::openURL("https://example.org");
+    const std::optional<bool> closed = host::isInterstialClosed();
+    const bool stillPending = e->ExceptionCheck();
+    jthrowable pending = e->ExceptionOccurred();
+    e->ExceptionClear();
+    host::calls().disconnect(callId);
+    engine::logSignal().disconnect(logId);
+
+    EXPECT_TRUE(stillPending);
+    EXPECT_TRUE(e->IsInstanceOf(pending, failure));
+    e->DeleteLocalRef(pending);
+    e->DeleteLocalRef(failure);
+    EXPECT_FALSE(closed.has_value());
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& c : seen) EXPECT_FALSE(c.found) << c.name;
+    EXPECT_TRUE(recorded().empty());
+    const std::vector<std::string> want{
+        "a Java exception is pending; showAddBanner is not called",
+        "a Java exception is pending; openURL is not called",
+        "a Java exception is pending; isInterstialClosed is not called",
+    };
+    EXPECT_EQ(logged, want);
 }
 
 // Every call deletes the local references it made: 10 000 calls in a row on the base frame of
