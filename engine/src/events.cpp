@@ -55,15 +55,6 @@ bool inScene(const Node* n, const Scene* scene) {
     return n == scene;
 }
 
-// Draw order: parent, children by (z, arrival), children with z < 0 before the parent.
-void drawOrder(const Node* n, std::unordered_map<const Node*, std::size_t>& order) {
-    const auto& kids = n->children();
-    std::size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) drawOrder(kids[i].get(), order);
-    order.emplace(n, order.size());
-    for (; i < kids.size(); ++i) drawOrder(kids[i].get(), order);
-}
-
 }  // namespace
 
 struct EventDispatcher::Impl {
@@ -197,8 +188,11 @@ bool EventDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
         if (!enabled_) return true;
         Scene* scene = director().activeScene();
         if (!scene) return true;
+        // Hidden nodes keep their place; their listeners are passed over below.
         std::unordered_map<const Node*, std::size_t> order;
-        drawOrder(scene, order);
+        forEachInDrawOrder(*scene, HiddenNodes::Visit, [&order](const Node& n, const Affine&) {
+            order.emplace(&n, order.size());
+        });
         struct Candidate {
             std::size_t order;
             std::uint64_t id;

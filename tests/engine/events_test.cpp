@@ -90,6 +90,56 @@ TEST_F(EventsTest, SceneGraphOrderIsTheReverseOfDrawing) {
                                              "parent:began0", "back:began0", "scene:began0"}));
 }
 
+TEST_F(EventsTest, TouchesFollowTheDrawingWalkBackwards) {
+    // Added in this order; parent is an index into rows, -1 for the scene.
+    // clang-format off
+    const struct { const char* name; int parent; int z; bool visible; } rows[] = {
+        {"mid",       -1,  0, true},
+        {"high",      -1,  1, true},
+        {"low",       -1, -1, true},
+        {"mid2",      -1,  0, true},
+        {"midFront",   0,  0, true},
+        {"midBack",    0, -1, true},
+        {"lowKid",     2,  1, true},
+        {"highBack",   1, -3, true},
+        {"hidden",    -1,  2, false},
+        {"hiddenKid",  8,  0, true},
+    };
+    // clang-format on
+    std::vector<engine::Node*> nodes;
+    for (const auto& r : rows) {
+        engine::Node* parent = r.parent < 0 ? nullptr : nodes[std::size_t(r.parent)];
+        engine::Node* n = addNode({3.0f * float(nodes.size()), 7.0f}, {10, 10}, r.z, parent);
+        n->setName(r.name);
+        n->setVisible(r.visible);
+        listen(n, r.name, false, false);
+        nodes.push_back(n);
+    }
+    scene->setName("scene");
+    listen(scene, "scene", false, false);
+
+    const auto walk = [this](engine::HiddenNodes hidden) {
+        std::vector<std::string> names;
+        engine::forEachInDrawOrder(
+            *scene, hidden, [&](const engine::Node& n, const engine::Affine& w) {
+                names.push_back(n.name());
+                EXPECT_EQ(w.apply(Vec2{1, 2}), n.convertToWorldSpace({1, 2})) << n.name();
+            });
+        return names;
+    };
+    const std::vector<std::string> drawn = walk(engine::HiddenNodes::Skip);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"low", "lowKid", "scene", "midBack", "mid",
+                                               "midFront", "mid2", "highBack", "high"}));
+    std::vector<std::string> all = drawn;
+    all.insert(all.end(), {"hidden", "hiddenKid"});
+    EXPECT_EQ(walk(engine::HiddenNodes::Visit), all);
+
+    rt.touch(TouchPhase::Began, {5, 5});
+    std::vector<std::string> expected;
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) expected.push_back(*it + ":began0");
+    EXPECT_EQ(log, expected);
+}
+
 TEST_F(EventsTest, EachTouchIdIsFollowedOnItsOwn) {
     engine::Node* left = addNode({0, 0}, {100, 100});
     engine::Node* right = addNode({200, 0}, {100, 100});

@@ -326,20 +326,9 @@ void FrameRenderer::preload(const Node& root) {
 
 void FrameRenderer::drawScene(const Node* scene, float alpha) {
     if (!scene || alpha <= 0.0f) return;
-    drawTree(*scene, Affine{}, alpha);
-}
-
-void FrameRenderer::drawTree(const Node& node, const Affine& parentWorld, float alpha) {
-    if (!node.isVisible()) return;
-    const Affine world = node.nodeToParentTransform().then(parentWorld);
-    const auto& children = node.children();
-    std::size_t i = 0;
-    // Children with a negative z-order draw behind their parent.
-    for (; i < children.size() && children[i]->localZOrder() < 0; ++i) {
-        drawTree(*children[i], world, alpha);
-    }
-    drawNode(node, world, alpha);
-    for (; i < children.size(); ++i) drawTree(*children[i], world, alpha);
+    forEachInDrawOrder(*scene, HiddenNodes::Skip, [&](const Node& node, const Affine& world) {
+        drawNode(node, world, alpha);
+    });
 }
 
 void FrameRenderer::drawNode(const Node& node, const Affine& world, float alpha) {

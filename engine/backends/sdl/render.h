@@ -79,7 +79,6 @@ class FrameRenderer : public OverlayCanvas {
     };
 
     void beginOutput();
-    void drawTree(const Node& node, const Affine& parentWorld, float alpha);
     void drawNode(const Node& node, const Affine& world, float alpha);
     void drawSprite(const Sprite& sprite, const Affine& world, float alpha);
     void drawButton(const MenuItemImage& item, const Affine& world, float alpha);

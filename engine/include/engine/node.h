@@ -11,6 +11,7 @@
 // on screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -204,5 +205,35 @@ class Layer : public Node {
   private:
     std::uint64_t keyListener_ = 0;
 };
+
+// Whether forEachInDrawOrder walks into invisible nodes.
+enum class HiddenNodes { Visit, Skip };
+
+namespace detail {
+template <class Visit>
+void walkInDrawOrder(const Node& node, const Affine& parentWorld, HiddenNodes hidden,
+                     Visit& visit) {
+    if (hidden == HiddenNodes::Skip && !node.isVisible()) return;
+    const Affine world = node.nodeToParentTransform().then(parentWorld);
+    const auto& children = node.children();
+    std::size_t i = 0;
+    // Children with a negative z-order draw behind their parent.
+    for (; i < children.size() && children[i]->localZOrder() < 0; ++i) {
+        walkInDrawOrder(*children[i], world, hidden, visit);
+    }
+    visit(node, world);
+    for (; i < children.size(); ++i) walkInDrawOrder(*children[i], world, hidden, visit);
+}
+}  // namespace detail
+
+// Calls visit(node, world) for root and every node under it in the order they are drawn: a
+// node's children with a negative z-order before it, its other children after it, children of
+// equal z-order in the order they were added. world carries the node's content space into the
+// space root sits in. With HiddenNodes::Skip an invisible node is left out with all under it.
+// Touches are offered in the reverse of this order, the node drawn on top first.
+template <class Visit>
+void forEachInDrawOrder(const Node& root, HiddenNodes hidden, Visit&& visit) {
+    detail::walkInDrawOrder(root, Affine{}, hidden, visit);
+}
 
 }  // namespace engine
