@@ -30,7 +30,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"LakeScene", nullptr},
     {"MarketScene", nullptr},
     {"PlantScene", nullptr},
-    {"RoomCleaningScene", nullptr},
+    {"RoomCleaningScene", &RoomCleaningScene::createScene},
     {"WaterMelonScene", nullptr},
 }};
 
