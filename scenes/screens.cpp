@@ -29,7 +29,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"HomeRepairingScene", nullptr},
     {"LakeScene", nullptr},
     {"MarketScene", nullptr},
-    {"PlantScene", nullptr},
+    {"PlantScene", &PlantScene::createScene},
     {"RoomCleaningScene", &RoomCleaningScene::createScene},
     {"WaterMelonScene", nullptr},
 }};

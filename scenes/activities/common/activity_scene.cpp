@@ -244,6 +244,16 @@ void ActivityScene::pour(engine::Node* can, engine::Vec2 p) {
     can->setRotation(kPourTilt);
 }
 
+bool ActivityScene::putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
+                               engine::ParticleSystem* spray) {
+    if (!watering || blocked) return false;
+    stopAllEffects();
+    release(can, home, watering, blocked);
+    can->setRotation(0.0f);
+    if (spray != nullptr) spray->stopSystem();
+    return true;
+}
+
 void ActivityScene::leaveForMap(bool& playedFlag, bool clearGameStart) {
     if (clearGameStart) MainScene::gameStart = false;
     playedFlag = true;

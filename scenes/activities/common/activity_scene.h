@@ -200,6 +200,11 @@ class ActivityScene : public GameScene {
     static void removeSpray(engine::ParticleSystem*& spray);
     // A held water can pours: placed at p and tilted.
     static void pour(engine::Node* can, engine::Vec2 p);
+    // Touch ended on a pouring can that nothing blocks: every effect stops (this ends the
+    // shower loop), the can goes home at once with the return sound, upright, and its spray
+    // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
+    static bool putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
+                           engine::ParticleSystem* spray);
 
     // --- leaving ----------------------------------------------------------------------------
 
