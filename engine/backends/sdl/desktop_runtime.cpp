@@ -21,6 +21,7 @@
 #include "engine/random.h"
 #include "engine/view.h"
 #include "mixer_audio.h"
+#include "pictures.h"
 #include "render.h"
 
 namespace engine {

@@ -1,15 +1,9 @@
 #include "render.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
-#include <thread>
-#include <unordered_set>
 
 #include "engine/director.h"
 #include "engine/log.h"
@@ -29,30 +23,6 @@ constexpr int kTileRows = 8;
 constexpr float kTileFadeSpan = 0.35f;
 // How often uploads of pictures that no longer exist are swept, in frames.
 constexpr std::uint64_t kSweepEveryFrames = 600;
-
-bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
-    if (bytes.empty()) return false;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw) return false;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return false;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return false;
-    out.width = rgba->w;
-    out.height = rgba->h;
-    out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
-    SDL_LockSurface(rgba);
-    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-    const std::size_t row = std::size_t(out.width) * 4;
-    for (int y = 0; y < out.height; ++y) {
-        std::memcpy(out.rgba.data() + row * std::size_t(y), src + std::size_t(rgba->pitch) * y,
-                    row);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return true;
-}
 
 SDL_BlendFactor glFactor(int gl) {
     switch (gl) {
@@ -87,21 +57,9 @@ std::uint8_t toByte(float v) {
 
 }  // namespace
 
-void installImageDecoder() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    IMG_Init(IMG_INIT_PNG);
-    setImageDecoder(&decodeWithSdlImage);
-}
-
-FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer), pictures_(renderer) {}
 
 FrameRenderer::~FrameRenderer() {
-    joinAhead();
-    for (auto& [texture, uploaded] : textures_) {
-        if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
-    }
     if (target_) SDL_DestroyTexture(target_);
 }
 
@@ -136,19 +94,19 @@ void FrameRenderer::drawFrame(Director& director) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
 
-    if (++drawnFrames_ % kSweepEveryFrames == 0) forgetFreedTextures();
+    if (++drawnFrames_ % kSweepEveryFrames == 0) pictures_.forgetFreed();
 
     const TransitionState* t = director.transition();
     if (t && t->kind != TransitionKind::None && t->from && t->to) {
         // The incoming screen is decoded in the background; at the transition's very start it
         // is not visible yet, and later frames wait only for the pictures they draw.
-        prepareAhead(*t->to);
+        pictures_.prepareAhead(*t->to);
         float p = std::clamp(t->progress(), 0.0f, 1.0f);
         if (p <= 0.0f) {
             drawScene(t->from, 1.0f);
             return;
         }
-        skipUndecoded_ = true;
+        pictures_.setSkipping(true);
         switch (t->kind) {
             case TransitionKind::ProgressVertical:
                 drawProgressVertical(t->from, t->to, p);
@@ -162,173 +120,17 @@ void FrameRenderer::drawFrame(Director& director) {
             case TransitionKind::None:
                 break;
         }
-        skipUndecoded_ = false;
+        pictures_.setSkipping(false);
         return;
     }
-    decodeAhead(director.activeScene());
+    pictures_.decodeAhead(director.activeScene());
     drawScene(director.activeScene(), 1.0f);
-}
-
-namespace {
-
-void collectTextures(const Node& node, std::vector<const Texture*>& out) {
-    switch (node.kind()) {
-        case NodeKind::Sprite:
-            out.push_back(static_cast<const Sprite&>(node).texture());
-            break;
-        case NodeKind::Button:
-            out.push_back(static_cast<const MenuItemImage&>(node).normalTexture());
-            out.push_back(static_cast<const MenuItemImage&>(node).pressedTexture());
-            break;
-        case NodeKind::Particles:
-            out.push_back(static_cast<const ParticleSystem&>(node).texture());
-            break;
-        default:
-            break;
-    }
-    for (const auto& child : node.children()) collectTextures(*child, out);
-}
-
-}  // namespace
-
-std::future<void> decodeTreeInBackground(const Node& root) {
-    std::vector<const Texture*> all;
-    collectTextures(root, all);
-    std::unordered_set<const Texture*> seen;
-    auto pending = std::make_shared<std::vector<const Texture*>>();
-    for (const Texture* t : all) {
-        if (t && seen.insert(t).second) pending->push_back(t);
-    }
-    return std::async(std::launch::async, [pending] {
-        const std::size_t threads = std::min<std::size_t>(
-            pending->size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k; (k = next.fetch_add(1)) < pending->size();) (*pending)[k]->image();
-        };
-        std::vector<std::thread> workers;
-        for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
-        work();
-        for (auto& w : workers) w.join();
-    });
-}
-
-void FrameRenderer::decodeAhead(const Node* root) {
-    if (!root || root == drawnScene_) return;
-    drawnScene_ = root;
-    std::vector<const Texture*> all;
-    collectTextures(*root, all);
-    std::unordered_set<const Texture*> seen;
-    std::vector<const Texture*> pending;
-    for (const Texture* t : all) {
-        if (!t || !seen.insert(t).second) continue;
-        // A screen about to be shown keeps its own workers; theirs are left to them.
-        if (ahead_ && ahead_->members.count(t)) continue;
-        auto it = textures_.find(t);
-        if (it != textures_.end() && it->second.token.lock() == t->backendData) continue;
-        pending.push_back(t);
-    }
-    if (pending.size() < 2) return;
-    // Each picture is decoded by exactly one thread, and this thread waits for all of them.
-    const std::size_t threads = std::min<std::size_t>(
-        pending.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < pending.size();) pending[k]->image();
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
-    work();
-    for (auto& w : workers) w.join();
-}
-
-void FrameRenderer::prepareAhead(const Node& scene) {
-    if (&scene == decodedScene_) return;
-    decodedScene_ = &scene;
-    joinAhead();
-    auto job = std::make_unique<AheadJob>();
-    std::vector<const Texture*> all;
-    collectTextures(scene, all);
-    for (const Texture* t : all) {
-        if (!t || !job->members.insert(t).second) continue;
-        auto it = textures_.find(t);
-        if (it != textures_.end() && it->second.token.lock() == t->backendData) continue;
-        job->textures.push_back(t);
-    }
-    if (job->textures.empty()) return;
-    const std::size_t threads = std::min<std::size_t>(
-        job->textures.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    AheadJob* j = job.get();
-    for (std::size_t i = 0; i < threads; ++i) {
-        j->workers.push_back(std::async(std::launch::async, [j] {
-            for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();) {
-                j->textures[k]->image();
-            }
-        }));
-    }
-    ahead_ = std::move(job);
-}
-
-bool FrameRenderer::readyToShow(const Director& director) const {
-    if (!ahead_ || director.transition() != nullptr) return true;
-    return director.activeScene() != decodedScene_;
-}
-
-void FrameRenderer::joinAhead() {
-    if (!ahead_) return;
-    for (auto& w : ahead_->workers) {
-        if (w.valid()) w.wait();
-    }
-    ahead_.reset();
-}
-
-void FrameRenderer::finishAhead(Uint64 deadline) {
-    if (!ahead_) return;
-    const double freq = double(SDL_GetPerformanceFrequency());
-    for (auto& w : ahead_->workers) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now >= deadline) return;
-        const auto left =
-            std::chrono::microseconds(std::int64_t(double(deadline - now) * 1e6 / freq));
-        if (w.valid() && w.wait_for(left) != std::future_status::ready) return;
-    }
-    // Every picture is decoded: upload them while there is time left in this frame.
-    AheadJob& job = *ahead_;
-    while (job.uploaded < job.textures.size() && SDL_GetPerformanceCounter() < deadline) {
-        textureFor(job.textures[job.uploaded++]);
-    }
-    if (job.uploaded == job.textures.size()) ahead_.reset();
-}
-
-void FrameRenderer::preload(const Node& root) {
-    switch (root.kind()) {
-        case NodeKind::Sprite: {
-            const auto& sprite = static_cast<const Sprite&>(root);
-            if (sprite.texture()) textureFor(sprite.texture());
-            break;
-        }
-        case NodeKind::Button: {
-            const auto& item = static_cast<const MenuItemImage&>(root);
-            if (item.normalTexture()) textureFor(item.normalTexture());
-            if (item.pressedTexture()) textureFor(item.pressedTexture());
-            break;
-        }
-        case NodeKind::Particles: {
-            const auto& system = static_cast<const ParticleSystem&>(root);
-            if (system.texture()) textureFor(system.texture());
-            break;
-        }
-        default:
-            break;
-    }
-    for (const auto& child : root.children()) preload(*child);
 }
 
 void FrameRenderer::drawScene(const Node* scene, float alpha) {
     if (!scene || alpha <= 0.0f) return;
-    forEachInDrawOrder(*scene, HiddenNodes::Skip, [&](const Node& node, const Affine& world) {
-        drawNode(node, world, alpha);
-    });
+    collectDrawList(*scene, drawList_);
+    for (const DrawItem& item : drawList_) drawNode(*item.node, item.world, alpha);
 }
 
 void FrameRenderer::drawNode(const Node& node, const Affine& world, float alpha) {
@@ -350,9 +152,8 @@ void FrameRenderer::drawNode(const Node& node, const Affine& world, float alpha)
 void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float alpha) {
     const Texture* texture = sprite.texture();
     if (!texture) return;  // an empty sprite (a target zone) shows nothing
-    SDL_Texture* tex = textureFor(texture);
+    const auto [tex, opaque] = pictures_.upload(texture);
     if (!tex) return;
-    const bool opaque = lastOpaque_;
     const int texW = texture->image().width;
     const int texH = texture->image().height;
     const auto a = toByte(float(sprite.opacity()) / 255.0f * alpha);
@@ -414,9 +215,8 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
 void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, float alpha) {
     const Texture* texture = item.currentTexture();
     if (!texture) return;
-    SDL_Texture* tex = textureFor(texture);
+    const auto [tex, opaque] = pictures_.upload(texture);
     if (!tex) return;
-    const bool opaque = lastOpaque_;
     const auto a = toByte(float(item.opacity()) / 255.0f * alpha);
     if (a == 0) return;
     const int texW = texture->image().width;
@@ -448,7 +248,7 @@ void FrameRenderer::setBlend(SDL_Texture* tex, int src, int dst) {
 void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& world, float alpha) {
     const auto particles = system.particles();
     if (particles.empty() || !system.texture()) return;
-    SDL_Texture* tex = textureFor(system.texture());
+    SDL_Texture* tex = pictures_.upload(system.texture()).texture;
     if (!tex) return;
     const float nodeAlpha = float(system.opacity()) / 255.0f * alpha;
     if (nodeAlpha <= 0.0f) return;
@@ -635,68 +435,6 @@ void FrameRenderer::drawFadeTiles(const Node* from, const Node* to, float progre
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-}
-
-SDL_Texture* FrameRenderer::textureFor(const Texture* texture) {
-    if (!texture->backendData) texture->backendData = std::make_shared<int>(0);
-    auto it = textures_.find(texture);
-    if (it != textures_.end()) {
-        if (it->second.token.lock() == texture->backendData) {
-            lastOpaque_ = it->second.opaque;
-            return it->second.texture;
-        }
-        // A new picture at the address of one that was freed.
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        textures_.erase(it);
-    }
-    // A worker may be decoding this very picture: let the workers finish first, or, for the
-    // incoming screen of a transition, leave the picture out until they have.
-    if (ahead_ && ahead_->members.count(texture)) {
-        for (auto& w : ahead_->workers) {
-            if (!w.valid()) continue;
-            if (skipUndecoded_ && skipAllowed_ &&
-                w.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                return nullptr;
-            }
-            w.wait();
-        }
-    }
-    const Image& image = texture->image();
-    SDL_Texture* tex = nullptr;
-    bool opaque = !image.rgba.empty();
-    for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4) opaque = image.rgba[i] == 255;
-    if (image.width > 0 && image.height > 0 &&
-        image.rgba.size() >= std::size_t(image.width) * std::size_t(image.height) * 4) {
-        // ARGB8888 is the window surface's own order, which the software renderer blends with
-        // its fast blitters (other orders take a per-pixel conversion on every draw).
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                image.width, image.height);
-        if (tex) {
-            std::vector<std::uint8_t> argb(image.rgba.size());
-            SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
-                              image.width * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
-                              image.width * 4);
-            SDL_UpdateTexture(tex, nullptr, argb.data(), image.width * 4);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        } else {
-            log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
-        }
-    }
-    // Remembered even when it failed, so a failing picture is tried and reported once.
-    textures_[texture] = Uploaded{texture->backendData, tex, opaque};
-    lastOpaque_ = opaque;
-    return tex;
-}
-
-void FrameRenderer::forgetFreedTextures() {
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.token.expired()) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 // --- overlay shapes ---------------------------------------------------------------------------

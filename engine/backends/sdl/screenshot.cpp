@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/director.h"
+#include "pictures.h"
 #include "render.h"
 
 namespace engine {

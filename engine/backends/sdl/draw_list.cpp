@@ -1,0 +1,14 @@
+#include "draw_list.h"
+
+#include "engine/node.h"
+
+namespace engine::sdl {
+
+void collectDrawList(const Node& scene, std::vector<DrawItem>& out) {
+    out.clear();
+    forEachInDrawOrder(scene, HiddenNodes::Skip, [&out](const Node& node, const Affine& world) {
+        out.push_back({&node, world});
+    });
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,263 @@
+#include "pictures.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+#include "engine/node.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+
+namespace engine::sdl {
+namespace {
+
+bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
+    if (bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return false;
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return false;
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    SDL_LockSurface(rgba);
+    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+    const std::size_t row = std::size_t(out.width) * 4;
+    for (int y = 0; y < out.height; ++y) {
+        std::memcpy(out.rgba.data() + row * std::size_t(y), src + std::size_t(rgba->pitch) * y,
+                    row);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+// The pictures a node shows or may show (a button's two looks), null for none.
+void collectTextures(const Node& node, std::vector<const Texture*>& out) {
+    switch (node.kind()) {
+        case NodeKind::Sprite:
+            out.push_back(static_cast<const Sprite&>(node).texture());
+            break;
+        case NodeKind::Button:
+            out.push_back(static_cast<const MenuItemImage&>(node).normalTexture());
+            out.push_back(static_cast<const MenuItemImage&>(node).pressedTexture());
+            break;
+        case NodeKind::Particles:
+            out.push_back(static_cast<const ParticleSystem&>(node).texture());
+            break;
+        default:
+            break;
+    }
+    for (const auto& child : node.children()) collectTextures(*child, out);
+}
+
+// Threads for decoding count pictures: no more than there are pictures, at most eight.
+std::size_t decodeThreads(std::size_t count) {
+    return std::min<std::size_t>(
+        count, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+}
+
+// Decodes every picture, each by exactly one thread, this one included, and waits for all.
+void decodeAll(const std::vector<const Texture*>& pictures) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pictures.size();) pictures[k]->image();
+    };
+    const std::size_t threads = decodeThreads(pictures.size());
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+    for (auto& w : workers) w.join();
+}
+
+}  // namespace
+
+void installImageDecoder() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    IMG_Init(IMG_INIT_PNG);
+    setImageDecoder(&decodeWithSdlImage);
+}
+
+std::future<void> decodeTreeInBackground(const Node& root) {
+    std::vector<const Texture*> all;
+    collectTextures(root, all);
+    std::unordered_set<const Texture*> seen;
+    auto pending = std::make_shared<std::vector<const Texture*>>();
+    for (const Texture* t : all) {
+        if (t && seen.insert(t).second) pending->push_back(t);
+    }
+    return std::async(std::launch::async, [pending] { decodeAll(*pending); });
+}
+
+PictureUploads::PictureUploads(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+PictureUploads::~PictureUploads() {
+    joinAhead();
+    for (auto& [texture, uploaded] : textures_) {
+        if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
+    }
+}
+
+bool PictureUploads::isUploaded(const Texture* texture) const {
+    auto it = textures_.find(texture);
+    return it != textures_.end() && it->second.token.lock() == texture->backendData;
+}
+
+void PictureUploads::decodeAhead(const Node* root) {
+    if (!root || root == decodedScene_) return;
+    decodedScene_ = root;
+    std::vector<const Texture*> all;
+    collectTextures(*root, all);
+    std::unordered_set<const Texture*> seen;
+    std::vector<const Texture*> pending;
+    for (const Texture* t : all) {
+        if (!t || !seen.insert(t).second) continue;
+        // A screen about to be shown keeps its own workers; theirs are left to them.
+        if (ahead_ && ahead_->members.count(t)) continue;
+        if (isUploaded(t)) continue;
+        pending.push_back(t);
+    }
+    if (pending.size() < 2) return;
+    decodeAll(pending);
+}
+
+void PictureUploads::prepareAhead(const Node& scene) {
+    if (&scene == preparedScene_) return;
+    preparedScene_ = &scene;
+    joinAhead();
+    auto job = std::make_unique<AheadJob>();
+    std::vector<const Texture*> all;
+    collectTextures(scene, all);
+    for (const Texture* t : all) {
+        if (!t || !job->members.insert(t).second) continue;
+        if (isUploaded(t)) continue;
+        job->textures.push_back(t);
+    }
+    if (job->textures.empty()) return;
+    const std::size_t threads = decodeThreads(job->textures.size());
+    AheadJob* j = job.get();
+    for (std::size_t i = 0; i < threads; ++i) {
+        j->workers.push_back(std::async(std::launch::async, [j] {
+            for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();) {
+                j->textures[k]->image();
+            }
+        }));
+    }
+    ahead_ = std::move(job);
+}
+
+bool PictureUploads::readyToShow(const Director& director) const {
+    if (!ahead_ || director.transition() != nullptr) return true;
+    return director.activeScene() != preparedScene_;
+}
+
+void PictureUploads::joinAhead() {
+    if (!ahead_) return;
+    for (auto& w : ahead_->workers) {
+        if (w.valid()) w.wait();
+    }
+    ahead_.reset();
+}
+
+void PictureUploads::finishAhead(Uint64 deadline) {
+    if (!ahead_) return;
+    const double freq = double(SDL_GetPerformanceFrequency());
+    for (auto& w : ahead_->workers) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= deadline) return;
+        const auto left =
+            std::chrono::microseconds(std::int64_t(double(deadline - now) * 1e6 / freq));
+        if (w.valid() && w.wait_for(left) != std::future_status::ready) return;
+    }
+    // Every picture is decoded: upload them while there is time left in this frame.
+    AheadJob& job = *ahead_;
+    while (job.uploaded < job.textures.size() && SDL_GetPerformanceCounter() < deadline) {
+        upload(job.textures[job.uploaded++]);
+    }
+    if (job.uploaded == job.textures.size()) ahead_.reset();
+}
+
+void PictureUploads::preload(const Node& root) {
+    std::vector<const Texture*> all;
+    collectTextures(root, all);
+    for (const Texture* t : all) {
+        if (t) upload(t);
+    }
+}
+
+Upload PictureUploads::upload(const Texture* texture) {
+    if (!texture->backendData) texture->backendData = std::make_shared<int>(0);
+    auto it = textures_.find(texture);
+    if (it != textures_.end()) {
+        if (it->second.token.lock() == texture->backendData) {
+            return {it->second.texture, it->second.opaque};
+        }
+        // A new picture at the address of one that was freed.
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+    }
+    // A worker may be decoding this very picture: let the workers finish first, or, for the
+    // incoming screen of a transition, leave the picture out until they have.
+    if (ahead_ && ahead_->members.count(texture)) {
+        for (auto& w : ahead_->workers) {
+            if (!w.valid()) continue;
+            if (skipping_ && skipAllowed_ &&
+                w.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                return {};
+            }
+            w.wait();
+        }
+    }
+    const Image& image = texture->image();
+    SDL_Texture* tex = nullptr;
+    bool opaque = !image.rgba.empty();
+    for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4) opaque = image.rgba[i] == 255;
+    if (image.width > 0 && image.height > 0 &&
+        image.rgba.size() >= std::size_t(image.width) * std::size_t(image.height) * 4) {
+        // ARGB8888 is the window surface's own order, which the software renderer blends with
+        // its fast blitters (other orders take a per-pixel conversion on every draw).
+        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                image.width, image.height);
+        if (tex) {
+            std::vector<std::uint8_t> argb(image.rgba.size());
+            SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                              image.width * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                              image.width * 4);
+            SDL_UpdateTexture(tex, nullptr, argb.data(), image.width * 4);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        } else {
+            log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
+        }
+    }
+    // Remembered even when it failed, so a failing picture is tried and reported once.
+    textures_[texture] = Uploaded{texture->backendData, tex, opaque};
+    return {tex, opaque};
+}
+
+void PictureUploads::forgetFreed() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.token.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine::sdl

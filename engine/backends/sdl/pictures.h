@@ -1,0 +1,106 @@
+// The pictures' side of drawing: decoding with SDL2_image, on worker threads ahead of need,
+// and uploading each picture once as an SDL texture.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstddef>
+#include <future>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+class Director;
+class Node;
+class Texture;
+}  // namespace engine
+
+namespace engine::sdl {
+
+// Installs SDL2_image's decoder as the engine's picture decoder (once; later calls do nothing).
+void installImageDecoder();
+
+// Decodes the pictures of the tree under root on worker threads. Nothing may touch those
+// pictures until the returned task is done (wait for it).
+std::future<void> decodeTreeInBackground(const Node& root);
+
+// An uploaded picture.
+struct Upload {
+    // Null when the picture could not be uploaded or is left out for now.
+    SDL_Texture* texture = nullptr;
+    // Every pixel fully opaque: drawn without blending when the node is opaque too.
+    bool opaque = false;
+};
+
+// The SDL textures of one renderer's pictures, uploaded on first use and dropped once their
+// picture is freed.
+class PictureUploads {
+  public:
+    // Uploads to renderer, which must outlive this object.
+    explicit PictureUploads(SDL_Renderer* renderer);
+    ~PictureUploads();
+    PictureUploads(const PictureUploads&) = delete;
+    PictureUploads& operator=(const PictureUploads&) = delete;
+
+    // The texture of a picture, decoded and uploaded first if need be. A failing picture is
+    // tried and reported once.
+    Upload upload(const Texture* texture);
+    // Decodes and uploads every picture of the tree under root that is not uploaded yet.
+    void preload(const Node& root);
+    // Decodes, on several threads at once, the pictures of the tree under root that are not
+    // decoded yet, so a new screen's first frame does not decode them one after the other.
+    void decodeAhead(const Node* root);
+    // Starts decoding the pictures of a screen that is about to be shown, on worker threads,
+    // while the current frames go on.
+    void prepareAhead(const Node& scene);
+    // Until deadline (a performance-counter value), waits for the decoding started by
+    // prepareAhead and uploads what it decoded; later frames finish what is left.
+    void finishAhead(Uint64 deadline);
+    // False while the screen now shown without a transition still has pictures being decoded
+    // or uploaded by prepareAhead.
+    bool readyToShow(const Director& director) const;
+    // Whether setSkipping may leave pictures out at all (a screenshot always waits for them).
+    void setSkipAllowed(bool allowed) { skipAllowed_ = allowed; }
+    // While true (and allowed), a picture still being decoded by prepareAhead's workers is
+    // left out (upload returns no texture) instead of waited for.
+    void setSkipping(bool skipping) { skipping_ = skipping; }
+    // Destroys the textures of pictures that no longer exist.
+    void forgetFreed();
+    // SDL textures made so far.
+    std::size_t size() const { return textures_.size(); }
+
+  private:
+    struct Uploaded {
+        std::weak_ptr<void> token;
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+    };
+    // Pictures being decoded by prepareAhead's workers.
+    struct AheadJob {
+        std::vector<const Texture*> textures;
+        std::unordered_set<const Texture*> members;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::future<void>> workers;
+        std::size_t uploaded = 0;
+    };
+
+    // Whether texture's current picture has an upload (possibly a failed one).
+    bool isUploaded(const Texture* texture) const;
+    // Waits for every worker of the job (the textures are then safe to touch here).
+    void joinAhead();
+
+    SDL_Renderer* renderer_;
+    std::unordered_map<const Texture*, Uploaded> textures_;
+    std::unique_ptr<AheadJob> ahead_;
+    // The screen whose pictures prepareAhead is decoding.
+    const Node* preparedScene_ = nullptr;
+    // The screen whose pictures decodeAhead has decoded.
+    const Node* decodedScene_ = nullptr;
+    bool skipping_ = false;
+    bool skipAllowed_ = false;
+};
+
+}  // namespace engine::sdl
