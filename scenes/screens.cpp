@@ -28,7 +28,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"GrapesScene", nullptr},
     {"HomeRepairingScene", nullptr},
     {"LakeScene", nullptr},
-    {"MarketScene", nullptr},
+    {"MarketScene", &MarketScene::createScene},
     {"PlantScene", &PlantScene::createScene},
     {"RoomCleaningScene", &RoomCleaningScene::createScene},
     {"WaterMelonScene", nullptr},

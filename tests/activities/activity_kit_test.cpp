@@ -2,6 +2,7 @@
 // activities rely on, and the pieces that need a running screen (buttons, drops, sprays).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -19,8 +20,10 @@ namespace {
 class KitProbe : public ActivityScene {
   public:
     void menuNextBack(engine::Node*) override {}
+    using ActivityScene::covers;
     using ActivityScene::growUpTo;
     using ActivityScene::lowerOpacity;
+    using ActivityScene::nextColour;
     using ActivityScene::shrinkScale;
 };
 
@@ -54,6 +57,7 @@ class KitScreen : public ActivityScene {
     using ActivityScene::putCanBack;
     using ActivityScene::releaseOnto;
     using ActivityScene::removeSpray;
+    using ActivityScene::showNumbered;
 
     static constexpr engine::Vec2 kHome{100.0f, 300.0f};
     engine::MenuItemImage* first = nullptr;
@@ -181,6 +185,56 @@ TEST_F(KitScreenTest, APouringCanPutBackEndsTheShowerAndKeepsItsStoppedSpray) {
     // A can with no spray left goes back all the same.
     bool watering = true;
     EXPECT_TRUE(KitScreen::putCanBack(s.tool, KitScreen::kHome, watering, false, nullptr));
+}
+
+TEST_F(KitScreenTest, ANumberedPictureTakesTheNumberInPlaceOfItsMark) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    s.showNumbered(s.tool, "market scene/shelve/caps/%d.png", 12);
+    EXPECT_EQ(s.tool->textureFile(), "market scene/shelve/caps/12.png");
+    s.showNumbered(s.tool, "arrow.png", 3);  // no mark: the file as it stands
+    EXPECT_EQ(s.tool->textureFile(), "arrow.png");
+}
+
+TEST(ActivityKit, ColourNumbersRunUpToTheirCountThenStartAgainAtOne) {
+    struct Case {
+        std::int32_t from;
+        std::int32_t count;
+        std::int32_t to;
+    };
+    const std::vector<Case> cases{{1, 12, 2}, {11, 12, 12}, {12, 12, 1}, {5, 6, 6}, {6, 6, 1}};
+    for (const Case& c : cases) {
+        std::int32_t n = c.from;
+        KitProbe::nextColour(n, c.count);
+        EXPECT_EQ(n, c.to) << c.from << " of " << c.count;
+    }
+}
+
+TEST(ActivityKit, AnItemCoversAMarkByTheMarksPlaceInTheDesignSpace) {
+    // The mark sits at (10, 20) inside a parent whose corner is at (200, 100): (210, 120).
+    auto parent = engine::Node::create();
+    parent->setPosition(200.0f, 100.0f);
+    engine::Node* mark = parent->addChild(engine::Node::create());
+    mark->setPosition(10.0f, 20.0f);
+    struct Case {
+        engine::Vec2 corner;  // the item's lower-left corner; it is 20 by 20
+        bool covers;
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {{200.0f, 110.0f}, true},   // around it
+        {{210.0f, 120.0f}, true},   // on the item's lower-left corner
+        {{190.0f, 100.0f}, true},   // on its upper-right corner
+        {{210.5f, 120.0f}, false},  // just past the left edge
+        {{10.0f, 20.0f}, false},    // where the mark's own numbers point, in the wrong space
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        auto item = engine::Node::create();
+        item->setContentSize({20.0f, 20.0f});
+        item->setPosition(c.corner);
+        EXPECT_EQ(KitProbe::covers(item.get(), mark), c.covers) << c.corner.x << ", " << c.corner.y;
+    }
 }
 
 TEST(ActivityKit, RubStepsStopAtTheirFloorWithoutWrapping) {

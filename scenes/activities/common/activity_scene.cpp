@@ -1,6 +1,7 @@
 #include "scenes/activities/common/activity_scene.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "engine/actions.h"
@@ -131,6 +132,13 @@ bool ActivityScene::overlaps(const engine::Node* a, const engine::Node* b) {
     return a->worldBoundingBox().intersectsRect(b->worldBoundingBox());
 }
 
+bool ActivityScene::covers(const engine::Node* item, const engine::Node* mark) {
+    const engine::Node* parent = mark->parent();
+    const engine::Vec2 at =
+        parent != nullptr ? parent->convertToWorldSpace(mark->position()) : mark->position();
+    return item->worldBoundingBox().containsPoint(at);
+}
+
 bool ActivityScene::lowerOpacity(engine::Node* node, RubStep r) {
     if (node->opacity() <= r.floor) return false;
     // A step larger than what is left would wrap the 8-bit value; stop at 0 instead.
@@ -252,6 +260,24 @@ bool ActivityScene::putCanBack(engine::Node* can, engine::Vec2 home, bool& water
     can->setRotation(0.0f);
     if (spray != nullptr) spray->stopSystem();
     return true;
+}
+
+void ActivityScene::nextColour(std::int32_t& number, std::int32_t count) {
+    number += 1;
+    if (number > count) number = 1;
+}
+
+void ActivityScene::showNumbered(engine::Sprite* sprite, std::string_view pattern,
+                                 std::int32_t number) {
+    const std::size_t at = pattern.find("%d");
+    if (at == std::string_view::npos) {
+        changetexture(sprite, pattern);
+        return;
+    }
+    std::string file(pattern.substr(0, at));
+    file += std::to_string(number);
+    file += pattern.substr(at + 2);
+    changetexture(sprite, file);
 }
 
 void ActivityScene::leaveForMap(bool& playedFlag, bool clearGameStart) {

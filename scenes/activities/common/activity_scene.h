@@ -140,6 +140,9 @@ class ActivityScene : public GameScene {
                          engine::Vec2 place, double seconds = 0.5);
     // Whether two nodes' design-space boxes overlap or touch.
     static bool overlaps(const engine::Node* a, const engine::Node* b);
+    // Whether the item's design-space box contains the mark's position (its anchor point),
+    // carried from the mark's parent into the design space; points on the edges count.
+    static bool covers(const engine::Node* item, const engine::Node* mark);
 
     // --- rubbing ----------------------------------------------------------------------------
 
@@ -205,6 +208,16 @@ class ActivityScene : public GameScene {
     // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
     static bool putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
                            engine::ParticleSystem* spray);
+
+    // --- colour buttons ---------------------------------------------------------------------
+    // A colour button shows the next picture of a numbered family on its element. The picture
+    // number is a field of the activity.
+
+    // The picture number moves on by one, from `count` back to 1.
+    static void nextColour(std::int32_t& number, std::int32_t count);
+    // Gives sprite picture `number` of the family: the "%d" of `pattern` becomes the number
+    // ("caps/%d.png" and 3 give "caps/3.png"). No sound.
+    void showNumbered(engine::Sprite* sprite, std::string_view pattern, std::int32_t number);
 
     // --- leaving ----------------------------------------------------------------------------
 
