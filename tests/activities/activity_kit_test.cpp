@@ -55,8 +55,6 @@ class KitScreen : public ActivityScene {
     using ActivityScene::pickUp;
     using ActivityScene::pour;
     using ActivityScene::putCanBack;
-    using ActivityScene::pour;
-    using ActivityScene::putCanBack;
     using ActivityScene::releaseOnto;
     using ActivityScene::removeSpray;
     using ActivityScene::showNumbered;
@@ -181,43 +179,6 @@ TEST_F(KitScreenTest, APouringCanPutBackEndsTheShowerAndKeepsItsStoppedSpray) {
         EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), c.putBack ? 1 : 0);
         EXPECT_EQ(s.tool->position(),
                   (c.putBack ? KitScreen::kHome : engine::Vec2{700.0f, 200.0f}));
-        EXPECT_FLOAT_EQ(s.tool->rotation(), c.putBack ? 0.0f : -60.0f);
-        EXPECT_EQ(spray->isActive(), !c.putBack && spray->config().maxParticles > 0);
-        EXPECT_EQ(spray->parent(), s.tool);
-    }
-    // A can with no spray left goes back all the same.
-    bool watering = true;
-    EXPECT_TRUE(KitScreen::putCanBack(s.tool, KitScreen::kHome, watering, false, nullptr));
-}
-
-TEST_F(KitScreenTest, APouringCanPutBackEndsTheShowerAndKeepsItsStoppedSpray) {
-    start<KitScreen>();
-    KitScreen& s = screen();
-    engine::ParticleSystem* spray = KitScreen::newSpray(s.tool, nullptr, {});
-    struct Case {
-        bool watering;
-        bool blocked;
-        bool putBack;
-    };
-    // clang-format off
-    const std::vector<Case> cases{
-        {true, false, true},
-        {false, false, false},
-        {true, true, false},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.watering) + " " + std::to_string(c.blocked));
-        clearSounds();
-        spray->resetSystem();
-        KitScreen::pour(s.tool, {700.0f, 200.0f});
-        bool watering = c.watering;
-        EXPECT_EQ(KitScreen::putCanBack(s.tool, KitScreen::kHome, watering, c.blocked, spray),
-                  c.putBack);
-        EXPECT_EQ(watering, c.watering && !c.putBack);
-        EXPECT_EQ(stopAlls(), c.putBack ? 1 : 0);
-        EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), c.putBack ? 1 : 0);
-        EXPECT_EQ(s.tool->position(), c.putBack ? KitScreen::kHome : engine::Vec2{700.0f, 200.0f});
         EXPECT_FLOAT_EQ(s.tool->rotation(), c.putBack ? 0.0f : -60.0f);
         EXPECT_EQ(spray->isActive(), !c.putBack && spray->config().maxParticles > 0);
         EXPECT_EQ(spray->parent(), s.tool);

@@ -262,16 +262,6 @@ bool ActivityScene::putCanBack(engine::Node* can, engine::Vec2 home, bool& water
     return true;
 }
 
-bool ActivityScene::putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
-                               engine::ParticleSystem* spray) {
-    if (!watering || blocked) return false;
-    stopAllEffects();
-    release(can, home, watering, blocked);
-    can->setRotation(0.0f);
-    if (spray != nullptr) spray->stopSystem();
-    return true;
-}
-
 void ActivityScene::nextColour(std::int32_t& number, std::int32_t count) {
     number += 1;
     if (number > count) number = 1;

@@ -208,11 +208,6 @@ class ActivityScene : public GameScene {
     // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
     static bool putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
                            engine::ParticleSystem* spray);
-    // Touch ended on a pouring can that nothing blocks: every effect stops (this ends the
-    // shower loop), the can goes home at once with the return sound, upright, and its spray
-    // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
-    static bool putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
-                           engine::ParticleSystem* spray);
 
     // --- colour buttons ---------------------------------------------------------------------
     // A colour button shows the next picture of a numbered family on its element. The picture
