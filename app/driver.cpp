@@ -17,6 +17,7 @@
 #include "engine/events.h"
 #include "engine/headless.h"
 #include "engine/log.h"
+#include "engine/numbers.h"
 #include "engine/menu.h"
 #include "engine/node.h"
 #include "engine/particles.h"
@@ -94,9 +95,8 @@ std::optional<double> parseNumber(std::string_view s) {
     if (!whole.empty() && !allDigits(whole)) return std::nullopt;
     if (!frac.empty() && !allDigits(frac)) return std::nullopt;
     if (whole.empty() && frac.empty()) return std::nullopt;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    const std::optional<double> v = engine::parseDecimal(s);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 
@@ -109,12 +109,7 @@ std::optional<float> parseFloat(std::string_view s) {
 
 // A 32-bit float as the JSON number with the fewest digits that reads back as the same float.
 double f32(float v) {
-    if (!std::isfinite(v)) return double(v);
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    double d = double(v);
-    std::from_chars(buf, res.ptr, d);
-    return d;
+    return engine::shortestDecimal(v);
 }
 
 // Frames of 1/60 s as seconds; dividing keeps whole seconds whole (36000 frames are 600 s).

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base64.h"
+#include "engine/numbers.h"
 
 namespace engine::plist {
 
@@ -135,10 +136,7 @@ std::optional<double> parseNumber(std::string_view text) {
     if (t.empty()) return std::nullopt;
     const char* first = t.data();
     if (t.front() == '+') ++first;
-    double d = 0;
-    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), d);
-    if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
-    return d;
+    return engine::parseDecimal(std::string_view(first, std::size_t(t.data() + t.size() - first)));
 }
 
 std::optional<double> Value::number() const {

@@ -1,5 +1,6 @@
 #include "engine/random.h"
 
+#include <cstdint>
 #include <random>
 
 namespace engine {
@@ -17,7 +18,24 @@ void seedRandom(std::uint32_t seed) {
 
 int randomInt(int lo, int hi) {
     if (hi <= lo) return lo;
-    return std::uniform_int_distribution<int>(lo, hi)(generator());
+    // Our own range reduction, so that a seed draws the same numbers whatever standard library
+    // the game was built with (their uniform_int_distribution differ). It is the unbiased
+    // multiply-and-reject method of Lemire (2019), which libstdc++ also uses for this
+    // generator, so replays recorded on it stay as they were.
+    const std::uint64_t span = std::uint64_t(std::int64_t(hi) - std::int64_t(lo)) + 1;
+    std::mt19937& g = generator();
+    if (span > 0xFFFFFFFFu) return int(std::int64_t(lo) + std::int64_t(g()));
+    const auto range = std::uint32_t(span);
+    std::uint64_t product = std::uint64_t(g()) * range;
+    auto low = std::uint32_t(product);
+    if (low < range) {
+        const std::uint32_t threshold = std::uint32_t(-range) % range;
+        while (low < threshold) {
+            product = std::uint64_t(g()) * range;
+            low = std::uint32_t(product);
+        }
+    }
+    return int(std::int64_t(lo) + std::int64_t(product >> 32));
 }
 
 float randomFloat01() {

@@ -176,7 +176,7 @@ TEST(GLViewTest, WindowPixelsMapToViewCoordinates) {
 }
 
 TEST(DirectorDeathTest, DirectorWithoutOneIsAClearError) {
-    EXPECT_DEATH(engine::director(), "no director");
+    EXPECT_DEATH_IF_SUPPORTED(engine::director(), "no director");
 }
 
 TEST(HeadlessRuntimeTest, EachRuntimeIsFreshAndSeedsRandom) {
