@@ -31,7 +31,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"MarketScene", &MarketScene::createScene},
     {"PlantScene", &PlantScene::createScene},
     {"RoomCleaningScene", &RoomCleaningScene::createScene},
-    {"WaterMelonScene", nullptr},
+    {"WaterMelonScene", &WaterMelonScene::createScene},
 }};
 
 using T = FlagEntry::Type;

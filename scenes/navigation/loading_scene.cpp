@@ -7,8 +7,8 @@
 #include "engine/director.h"
 #include "engine/random.h"
 #include "host/host_bridge.h"
+#include "scenes/activities/water_melon/water_melon_scene.h"
 #include "scenes/common/layout.h"
-#include "scenes/navigation/screen_link.h"
 #include "scenes/navigation/selection_scene.h"
 
 namespace dalewick {
@@ -104,12 +104,11 @@ void LoadingScene::changeTime(float) {
 
 void LoadingScene::goToNextScene() {
     if (sceneNum == 2) {
-        // Until the watermelon field exists the child goes on to the map rather than wait here.
-        if (SceneFactory field = builtScreen("WaterMelonScene")) {
-            replaceWith(field(), engine::TransitionKind::CrossFade, 0.5f);
-            return;
-        }
+        replaceWith(WaterMelonScene::createScene(), engine::TransitionKind::CrossFade, 0.5f);
+        return;
     }
+    // 1, and any value nothing should have stored, lead to the map rather than leave the child
+    // waiting here.
     replaceWith(SelectionScene::createScene());
 }
 

@@ -229,19 +229,21 @@ TEST_F(LoadingSceneTest, FingerDownAsTheScreenLeavesDoesNotFreezeTheNextOne) {
 }
 
 TEST_F(LoadingSceneTest, SceneNumberChoosesTheNextScreen) {
-    const bool fieldBuilt = isBuilt("WaterMelonScene");
     struct Case {
         int sceneNum;
         std::string_view to;
         engine::TransitionKind kind;
         float duration;
-        bool logsMissingField;
     };
-    const std::array<Case, 2> cases{{
-        {1, "SelectionScene", engine::TransitionKind::None, 0.0f, false},
-        fieldBuilt ? Case{2, "WaterMelonScene", engine::TransitionKind::CrossFade, 0.5f, false}
-                   : Case{2, "SelectionScene", engine::TransitionKind::None, 0.0f, true},
+    // clang-format off
+    const std::array<Case, 4> cases{{
+        {1, "SelectionScene", engine::TransitionKind::None, 0.0f},
+        {2, "WaterMelonScene", engine::TransitionKind::CrossFade, 0.5f},
+        // Values nothing stores still lead somewhere: to the map.
+        {0, "SelectionScene", engine::TransitionKind::None, 0.0f},
+        {3, "SelectionScene", engine::TransitionKind::None, 0.0f},
     }};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sceneNum);
         restart();
@@ -250,7 +252,6 @@ TEST_F(LoadingSceneTest, SceneNumberChoosesTheNextScreen) {
         open();
         frames(1);
         expectLeftFor(c.to, c.kind, c.duration);
-        EXPECT_EQ(countLog("screen not built yet: WaterMelonScene"), c.logsMissingField ? 1u : 0u);
         frames(1);
         EXPECT_EQ(screen()->className(), c.to);
         const engine::TransitionState* t = director().transition();
