@@ -426,6 +426,8 @@ TEST_F(PlantTest, TheSeedButtonPutsTheShovelAwayAndTheArrowAboveHoleOne) {
     EXPECT_EQ(arrow_->position(), (Vec2{325.77f, 246.00f}));
     advance(1.0);
     EXPECT_TRUE(near(bag_->position(), kToolHome));
+    // The per-frame update is stopped: running, it would move the arrow above hole 6.
+    EXPECT_EQ(arrow_->position(), (Vec2{325.77f, 246.00f}));
 }
 
 TEST_F(PlantTest, APlantingSequenceTipsTheBagShowsTheSeedAndDropsItIntoItsHole) {
