@@ -128,8 +128,8 @@ TEST(ParticleConfigRead, ReadsAGravityDefinition) {
     EXPECT_EQ(c.radialAccelVariance, 4.0f);
     EXPECT_EQ(c.tangentialAccel, 7.0f);
     EXPECT_EQ(c.tangentialAccelVariance, 1.0f);
-    EXPECT_EQ(c.blend.src, 770);
-    EXPECT_EQ(c.blend.dst, 1);
+    EXPECT_EQ(c.blend.src, engine::blend::kSrcAlpha);
+    EXPECT_EQ(c.blend.dst, engine::blend::kOne);
     EXPECT_EQ(c.textureFileName, "fW_Red.png");
 }
 
@@ -161,8 +161,8 @@ TEST(ParticleConfigRead, ReadsARadiusDefinition) {
     EXPECT_EQ(c.radialAccelVariance, 6.0f);
     EXPECT_EQ(c.endSize, -1.0f);
     EXPECT_EQ(c.duration, -1.0f);
-    EXPECT_EQ(c.blend.src, 770);
-    EXPECT_EQ(c.blend.dst, 771);
+    EXPECT_EQ(c.blend.src, engine::blend::kSrcAlpha);
+    EXPECT_EQ(c.blend.dst, engine::blend::kOneMinusSrcAlpha);
 }
 
 TEST(ParticleConfigRead, MalformedDefinitionsFailWithOneLogLine) {

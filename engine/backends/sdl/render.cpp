@@ -26,25 +26,25 @@ constexpr std::uint64_t kSweepEveryFrames = 600;
 
 SDL_BlendFactor glFactor(int gl) {
     switch (gl) {
-        case 0:
+        case blend::kZero:
             return SDL_BLENDFACTOR_ZERO;
-        case 1:
+        case blend::kOne:
             return SDL_BLENDFACTOR_ONE;
-        case 0x300:
+        case blend::kSrcColor:
             return SDL_BLENDFACTOR_SRC_COLOR;
-        case 0x301:
+        case blend::kOneMinusSrcColor:
             return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
-        case 0x302:
+        case blend::kSrcAlpha:
             return SDL_BLENDFACTOR_SRC_ALPHA;
-        case 0x303:
+        case blend::kOneMinusSrcAlpha:
             return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
-        case 0x304:
+        case blend::kDstAlpha:
             return SDL_BLENDFACTOR_DST_ALPHA;
-        case 0x305:
+        case blend::kOneMinusDstAlpha:
             return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
-        case 0x306:
+        case blend::kDstColor:
             return SDL_BLENDFACTOR_DST_COLOR;
-        case 0x307:
+        case blend::kOneMinusDstColor:
             return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
         default:
             return SDL_BLENDFACTOR_ONE;
@@ -233,9 +233,10 @@ void FrameRenderer::setBlend(SDL_Texture* tex, int src, int dst) {
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     // Pictures are straight alpha, so ONE / ONE_MINUS_SRC_ALPHA (meant for premultiplied
     // pictures) looks right as ordinary blending.
-    if ((src == 770 || src == 1) && dst == 771) {
+    const bool alphaOrOne = src == blend::kSrcAlpha || src == blend::kOne;
+    if (alphaOrOne && dst == blend::kOneMinusSrcAlpha) {
         mode = SDL_BLENDMODE_BLEND;
-    } else if ((src == 770 || src == 1) && dst == 1) {
+    } else if (alphaOrOne && dst == blend::kOne) {
         mode = SDL_BLENDMODE_ADD;
     } else {
         mode = SDL_ComposeCustomBlendMode(glFactor(src), glFactor(dst), SDL_BLENDOPERATION_ADD,

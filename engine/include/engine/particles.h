@@ -21,11 +21,24 @@ struct Color4F {
     float r = 1, g = 1, b = 1, a = 1;
 };
 
-// OpenGL blend factor numbers as they appear in the definitions (e.g. 770 GL_SRC_ALPHA,
-// 1 GL_ONE, 771 GL_ONE_MINUS_SRC_ALPHA).
+// The OpenGL blend factor numbers, as particle definitions give them.
+namespace blend {
+inline constexpr int kZero = 0;
+inline constexpr int kOne = 1;
+inline constexpr int kSrcColor = 0x0300;
+inline constexpr int kOneMinusSrcColor = 0x0301;
+inline constexpr int kSrcAlpha = 0x0302;
+inline constexpr int kOneMinusSrcAlpha = 0x0303;
+inline constexpr int kDstAlpha = 0x0304;
+inline constexpr int kOneMinusDstAlpha = 0x0305;
+inline constexpr int kDstColor = 0x0306;
+inline constexpr int kOneMinusDstColor = 0x0307;
+}  // namespace blend
+
+// Source and destination blend factors (blend:: numbers; others are kept as given).
 struct BlendFunc {
-    int src = 770;
-    int dst = 771;
+    int src = blend::kSrcAlpha;
+    int dst = blend::kOneMinusSrcAlpha;
 };
 
 struct Particle {
