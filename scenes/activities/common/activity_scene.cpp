@@ -132,6 +132,11 @@ bool ActivityScene::overlaps(const engine::Node* a, const engine::Node* b) {
     return a->worldBoundingBox().intersectsRect(b->worldBoundingBox());
 }
 
+bool ActivityScene::inBox(const engine::Node* node, engine::Vec2 p) {
+    const engine::Node* parent = node->parent();
+    return node->boundingBox().containsPoint(parent ? parent->convertToNodeSpace(p) : p);
+}
+
 bool ActivityScene::covers(const engine::Node* item, const engine::Node* mark) {
     const engine::Node* parent = mark->parent();
     const engine::Vec2 at =

@@ -140,6 +140,10 @@ class ActivityScene : public GameScene {
                          engine::Vec2 place, double seconds = 0.5);
     // Whether two nodes' design-space boxes overlap or touch.
     static bool overlaps(const engine::Node* a, const engine::Node* b);
+    // Whether the design-space point p, taken into the node's parent's space, lies in the
+    // node's box there, edges included: a tap on a part of something that moves (a truck's
+    // lock). Plays nothing.
+    static bool inBox(const engine::Node* node, engine::Vec2 p);
     // Whether the item's design-space box contains the mark's position (its anchor point),
     // carried from the mark's parent into the design space; points on the edges count.
     static bool covers(const engine::Node* item, const engine::Node* mark);
