@@ -25,7 +25,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"SelectionScene", &SelectionScene::createScene},
     {"AnimalScene", &AnimalScene::createScene},
     {"GarageScene", &GarageScene::createScene},
-    {"GrapesScene", nullptr},
+    {"GrapesScene", &GrapesScene::createScene},
     {"HomeRepairingScene", nullptr},
     {"LakeScene", nullptr},
     {"MarketScene", &MarketScene::createScene},

@@ -39,4 +39,9 @@ void startSway(engine::Node* node, float degrees, double seconds) {
         engine::sequence(engine::rotateTo(seconds, -degrees), engine::rotateTo(seconds, degrees))));
 }
 
+void startTurning(engine::Node* node, float degrees) {
+    node->runAction(engine::repeatForever(
+        engine::sequence(engine::rotateTo(1.0, degrees / 2.0f), engine::rotateTo(1.0, degrees))));
+}
+
 }  // namespace dalewick

@@ -56,5 +56,8 @@ void startButtonPulse(engine::Node* button);
 void stopPulse(engine::Node* button);
 // Rotate to -degrees, then to +degrees, `seconds` each, forever.
 void startSway(engine::Node* node, float degrees, double seconds = 2.0);
+// A wheel or a fan turning: rotate to degrees / 2 in 1 s, then to degrees in 1 s, forever.
+// Negative degrees turn it the other way.
+void startTurning(engine::Node* node, float degrees = 360.0f);
 
 }  // namespace dalewick
