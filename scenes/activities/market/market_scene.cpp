@@ -168,9 +168,7 @@ bool MarketScene::onTouchBegan(const engine::Touch& touch) {
         pickUp(rotten_[k], p, rottenState_[k].closed, rottenState_[k].held);
     for (std::size_t k = 0; k < kFreshItems; ++k)
         pickUp(fresh_[k], p, freshState_[k].closed, freshState_[k].held);
-    // The lock is tested in the truck's own space, which it shares with the lock's box.
-    if (!lockOpened_ && lock_->boundingBox().containsPoint(truck_->convertToNodeSpace(p)))
-        openTruck();
+    if (!lockOpened_ && inBox(lock_, p)) openTruck();
     return true;
 }
 
