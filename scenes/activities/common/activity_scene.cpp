@@ -285,6 +285,11 @@ void ActivityScene::showNumbered(engine::Sprite* sprite, std::string_view patter
     changetexture(sprite, file);
 }
 
+void ActivityScene::startCutting(engine::Sprite* scissors) {
+    playEffect(kCuttingSound, true);
+    sky::startPictureLoop(*this, scissors, kScissorsSnipFile, kScissorsFile, 0.2f);
+}
+
 void ActivityScene::leaveForMap(bool& playedFlag, bool clearGameStart) {
     if (clearGameStart) MainScene::gameStart = false;
     playedFlag = true;

@@ -33,6 +33,10 @@ inline constexpr std::string_view kRubSound = "Sounds/Rub 2.mp3";
 inline constexpr std::string_view kShowerSound = "Sounds/shower.mp3";
 inline constexpr std::string_view kSparkleFile = "Sounds/fW_Red.plist";
 inline constexpr std::string_view kShowerFile = "showerParticle.plist";
+inline constexpr std::string_view kCuttingSound = "Sounds/scissor cutting sound.mp3";
+// The scissors at rest, and the other half of their snip.
+inline constexpr std::string_view kScissorsFile = "home repairing/house/scissor/2.png";
+inline constexpr std::string_view kScissorsSnipFile = "home repairing/house/scissor/1.png";
 
 // The tilt of a pouring water can and of a seed bag over its hole, in degrees.
 inline constexpr float kPourTilt = -60.0f;
@@ -207,6 +211,13 @@ class ActivityScene : public GameScene {
     static void removeSpray(engine::ParticleSystem*& spray);
     // A held water can pours: placed at p and tilted.
     static void pour(engine::Node* can, engine::Vec2 p);
+
+    // --- cutting ----------------------------------------------------------------------------
+
+    // The scissors start cutting: the cutting sound loops (its id is not kept; stopping every
+    // effect ends it) and they snip, forever: the snip picture, 0.2 s, the resting picture,
+    // 0.2 s. Their path is the activity's own.
+    void startCutting(engine::Sprite* scissors);
     // Touch ended on a pouring can that nothing blocks: every effect stops (this ends the
     // shower loop), the can goes home at once with the return sound, upright, and its spray
     // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
