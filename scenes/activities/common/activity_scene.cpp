@@ -267,6 +267,11 @@ bool ActivityScene::putCanBack(engine::Node* can, engine::Vec2 home, bool& water
     return true;
 }
 
+void ActivityScene::startCutting(engine::Sprite* scissors) {
+    playEffect(kCuttingSound, true);
+    sky::startPictureLoop(*this, scissors, kScissorsSnipFile, kScissorsFile, 0.2f);
+}
+
 void ActivityScene::nextColour(std::int32_t& number, std::int32_t count) {
     number += 1;
     if (number > count) number = 1;
@@ -283,11 +288,6 @@ void ActivityScene::showNumbered(engine::Sprite* sprite, std::string_view patter
     file += std::to_string(number);
     file += pattern.substr(at + 2);
     changetexture(sprite, file);
-}
-
-void ActivityScene::startCutting(engine::Sprite* scissors) {
-    playEffect(kCuttingSound, true);
-    sky::startPictureLoop(*this, scissors, kScissorsSnipFile, kScissorsFile, 0.2f);
 }
 
 void ActivityScene::leaveForMap(bool& playedFlag, bool clearGameStart) {

@@ -211,6 +211,11 @@ class ActivityScene : public GameScene {
     static void removeSpray(engine::ParticleSystem*& spray);
     // A held water can pours: placed at p and tilted.
     static void pour(engine::Node* can, engine::Vec2 p);
+    // Touch ended on a pouring can that nothing blocks: every effect stops (this ends the
+    // shower loop), the can goes home at once with the return sound, upright, and its spray
+    // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
+    static bool putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
+                           engine::ParticleSystem* spray);
 
     // --- cutting ----------------------------------------------------------------------------
 
@@ -218,11 +223,6 @@ class ActivityScene : public GameScene {
     // effect ends it) and they snip, forever: the snip picture, 0.2 s, the resting picture,
     // 0.2 s. Their path is the activity's own.
     void startCutting(engine::Sprite* scissors);
-    // Touch ended on a pouring can that nothing blocks: every effect stops (this ends the
-    // shower loop), the can goes home at once with the return sound, upright, and its spray
-    // stops; it stays on the can until the next pick-up's newSpray. True when it was put back.
-    static bool putCanBack(engine::Node* can, engine::Vec2 home, bool& watering, bool blocked,
-                           engine::ParticleSystem* spray);
 
     // --- colour buttons ---------------------------------------------------------------------
     // A colour button shows the next picture of a numbered family on its element. The picture
