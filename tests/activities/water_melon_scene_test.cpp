@@ -77,8 +77,8 @@ class WaterMelonTest : public testing::ActivityHarness {
             arrows_.push_back(sprite("arrow.png", k));
         }
         for (const auto& c : layer()->children()) {
-            auto* s = static_cast<engine::Sprite*>(c.get());
             if (c->kind() != engine::NodeKind::Sprite) continue;
+            auto* s = static_cast<engine::Sprite*>(c.get());
             if (s->texture() == nullptr && s->textureRect().size() == engine::Size{100, 100})
                 holes_.push_back(s);
             if (s->spriteFrame() != nullptr) dust_ = s;
@@ -117,8 +117,7 @@ class WaterMelonTest : public testing::ActivityHarness {
     }
 
     void brushLeaves() {
-        press(brushButton_);
-        advance(1.0);
+        bring(brushButton_, brush_);
         down(centre(brush_));
         glide(centre(brush_), kEmpty);
         scrub(centre(leaves_), 83);
@@ -127,11 +126,14 @@ class WaterMelonTest : public testing::ActivityHarness {
         advance(2.0);
     }
 
-    void bringShovel() {
-        press(shovelButton_);
+    // A step button pressed brings its tool home in 1 s.
+    void bring(engine::MenuItemImage* stepButton, const engine::Sprite* tool) {
+        press(stepButton);
         advance(1.0);
-        ASSERT_TRUE(near(shovel_->position(), kToolHome));
+        ASSERT_TRUE(near(tool->position(), kToolHome));
     }
+    void bringShovel() { bring(shovelButton_, shovel_); }
+    void bringCan() { bring(waterButton_, can_); }
 
     // Digs hole k full with the shovel already in hand at `from`; the shovel stays held.
     void dig(int k, Vec2 from) {
@@ -163,17 +165,10 @@ class WaterMelonTest : public testing::ActivityHarness {
     }
 
     void plantAll() {
-        press(seedButton_);
-        advance(1.0);
+        bring(seedButton_, bag_);
         for (int k = 0; k < 3; ++k) plant(k);
         ASSERT_TRUE(waterButton_->isEnabled());
         advance(2.0);
-    }
-
-    void bringCan() {
-        press(waterButton_);
-        advance(1.0);
-        ASSERT_TRUE(near(can_->position(), kToolHome));
     }
 
     // Holds the water can over hole k until its watermelon is grown; the can stays held.
@@ -462,8 +457,7 @@ TEST_F(WaterMelonTest, TheFifthMelonOpensTheBrushAndTheBrushButtonHidesTheBin) {
 TEST_F(WaterMelonTest, TheRubSoundPlaysOnlyWhileTheBrushIsOnTheLeaves) {
     startField();
     clearMelons();
-    press(brushButton_);
-    advance(1.0);
+    bring(brushButton_, brush_);
     const Vec2 on = centre(leaves_);
     down(centre(brush_));
     struct Step {
@@ -494,8 +488,7 @@ TEST_F(WaterMelonTest, TheRubSoundPlaysOnlyWhileTheBrushIsOnTheLeaves) {
 TEST_F(WaterMelonTest, EightyThreeRubsClearTheLeavesAndSendTheBrushAway) {
     startField();
     clearMelons();
-    press(brushButton_);
-    advance(1.0);
+    bring(brushButton_, brush_);
     clearSounds();
     down(centre(brush_));
     scrub(centre(leaves_), 82);
@@ -633,8 +626,7 @@ TEST_F(WaterMelonTest, APlantingSequenceDropsTheSeedAndEndsWithASparkle) {
     clearMelons();
     brushLeaves();
     digAll();
-    press(seedButton_);
-    advance(1.0);
+    bring(seedButton_, bag_);
     clearSounds();
     const Vec2 from = centre(bag_);
     down(from);
@@ -690,8 +682,7 @@ TEST_F(WaterMelonTest, ASeededHoleIsPassedOverAndTheThirdPlantingOpensTheWaterBu
     clearMelons();
     brushLeaves();
     digAll();
-    press(seedButton_);
-    advance(1.0);
+    bring(seedButton_, bag_);
     plant(2);
     clearSounds();
     down(centre(bag_));
