@@ -135,6 +135,20 @@ class RoomTest : public testing::ActivityHarness {
         ASSERT_TRUE(next_->isVisible());
     }
 
+    // A tool whose stage is over, still under the finger: the finger no longer carries it, the
+    // touch's end does not put it back, and it leaves after 1 s + 1 s.
+    void expectLeavesWhenDone(const engine::Sprite* tool) {
+        const Vec2 last = tool->position();
+        move(kEmpty);
+        up(kEmpty);
+        EXPECT_EQ(plays(kBack), 0);
+        EXPECT_EQ(tool->position(), last);
+        advance(1.0);
+        EXPECT_EQ(tool->position(), last);
+        advance(1.0);
+        EXPECT_TRUE(near(tool->position(), kAway));
+    }
+
     int rubLoops() const {
         int n = 0;
         for (const auto& f : looping()) n += f == kRub;
@@ -489,15 +503,7 @@ TEST_F(RoomTest, TheMarksFadeOnlyWhileTheSpiderBrushTouchesTheSpider) {
     EXPECT_EQ(brushButton_->numberOfRunningActions(), 1u);
 
     // Done: it follows no more, is not put back, and leaves after 1 s + 1 s.
-    const Vec2 last = spiderBrush_->position();
-    move(kEmpty);
-    up(kEmpty);
-    EXPECT_EQ(plays(kBack), 0);
-    EXPECT_EQ(spiderBrush_->position(), last);
-    advance(1.0);
-    EXPECT_EQ(spiderBrush_->position(), last);
-    advance(1.0);
-    EXPECT_TRUE(near(spiderBrush_->position(), kAway));
+    expectLeavesWhenDone(spiderBrush_);
 }
 
 TEST_F(RoomTest, TheSpiderBrushReleasedShortGoesBackLow) {
@@ -590,16 +596,10 @@ TEST_F(RoomTest, FiftyRubStepsCleanTheFloorAndOpenTheMirror) {
     EXPECT_EQ(plays(kSparkle), 1);
     EXPECT_TRUE(mirrorButton_->isEnabled());
     EXPECT_EQ(mirrorButton_->numberOfRunningActions(), 1u);
-    const Vec2 last = brush_->position();
     scrub(dirt, 5);
     EXPECT_EQ(plays(kRub), 0);
-    up(dirt);
-    EXPECT_EQ(plays(kBack), 0);
-    advance(1.0);
-    EXPECT_EQ(brush_->position(), last);
-    advance(1.0);
     // It leaves low, not for the height it came from.
-    EXPECT_TRUE(near(brush_->position(), kAway));
+    expectLeavesWhenDone(brush_);
 }
 
 // --- mirror ----------------------------------------------------------------------------------
@@ -676,13 +676,7 @@ TEST_F(RoomTest, EachStainTakesFiftyStepsAndTheLastShowsTheNextButtonInThatMove)
         EXPECT_EQ(plays(kSparkle), k == 2 ? 1 : 0);
     }
     EXPECT_TRUE(sounds().size() == 1u);
-    const Vec2 last = sponge_->position();
-    up(kEmpty);
-    EXPECT_EQ(plays(kBack), 0);
-    advance(1.0);
-    EXPECT_EQ(sponge_->position(), last);
-    advance(1.0);
-    EXPECT_TRUE(near(sponge_->position(), kAway));
+    expectLeavesWhenDone(sponge_);
     EXPECT_TRUE(replacements().empty());
 }
 
