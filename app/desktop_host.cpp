@@ -7,6 +7,7 @@
 #include "engine/director.h"
 #include "engine/events.h"
 #include "engine/log.h"
+#include "store_links.h"
 
 namespace dalewick {
 namespace {
@@ -49,7 +50,7 @@ void drawPanel(engine::OverlayCanvas& c) {
 }  // namespace
 
 std::vector<std::string> buildStoreLinks() {
-    return {DALEWICK_DEVELOPER_LINK, DALEWICK_RATING_LINK};
+    return {kDeveloperLink, kRatingLink};
 }
 
 DesktopHost::DesktopHost(std::vector<std::string> allowedLinks, LinkOpener opener)

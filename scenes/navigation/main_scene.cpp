@@ -18,6 +18,7 @@
 #include "scenes/common/layout.h"
 #include "scenes/common/sky.h"
 #include "scenes/navigation/loading_scene.h"
+#include "store_links.h"
 
 namespace dalewick {
 
@@ -154,8 +155,8 @@ struct StoreLink {
     const char* url;
 };
 constexpr std::array<StoreLink, 2> kStoreLinks{{
-    {R::kMoreGamesButton, DALEWICK_DEVELOPER_LINK},
-    {R::kRateButton, DALEWICK_RATING_LINK},
+    {R::kMoreGamesButton, kDeveloperLink},
+    {R::kRateButton, kRatingLink},
 }};
 
 // Laughing flag i belongs to character i + 1.

@@ -7,6 +7,7 @@
 
 #include "navigation_fixture.h"
 #include "scenes/navigation/loading_scene.h"
+#include "store_links.h"
 
 namespace dalewick::testing {
 namespace {
@@ -86,8 +87,10 @@ TEST_F(MainSceneTest, StoreButtonsOpenTheirLinksAndStay) {
         std::string_view button;
         std::string_view link;
     };
-    const std::array<Case, 2> cases{{{"main/more-games.png", DALEWICK_DEVELOPER_LINK},
-                                     {"main/rate-us-button.png", DALEWICK_RATING_LINK}}};
+    const std::array<Case, 2> cases{{
+        {"main/more-games.png", kDeveloperLink},
+        {"main/rate-us-button.png", kRatingLink},
+    }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         const std::size_t before = hostCalls().log().size();
@@ -110,7 +113,7 @@ TEST_F(MainSceneTest, TouchInsideTwoButtonsTriggersBoth) {
     ASSERT_EQ(replacements_.size(), 1u);
     EXPECT_EQ(replacements_[0].to, "LoadingScene");
     EXPECT_EQ(hostCalls().count("openURL"), 1u);
-    EXPECT_EQ(hostCalls().log().back().arg, DALEWICK_RATING_LINK);
+    EXPECT_EQ(hostCalls().log().back().arg, kRatingLink);
 }
 
 TEST_F(MainSceneTest, EachCharacterLaughsOncePerSecond) {
