@@ -27,7 +27,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"GarageScene", &GarageScene::createScene},
     {"GrapesScene", &GrapesScene::createScene},
     {"HomeRepairingScene", nullptr},
-    {"LakeScene", nullptr},
+    {"LakeScene", &LakeScene::createScene},
     {"MarketScene", &MarketScene::createScene},
     {"PlantScene", &PlantScene::createScene},
     {"RoomCleaningScene", &RoomCleaningScene::createScene},
