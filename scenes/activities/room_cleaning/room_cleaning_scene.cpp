@@ -1,7 +1,6 @@
 #include "scenes/activities/room_cleaning/room_cleaning_scene.h"
 
 #include <cstddef>
-#include <span>
 #include <tuple>
 
 #include "engine/actions.h"
