@@ -26,7 +26,7 @@ const std::array<ScreenEntry, 12> kScreens{{
     {"AnimalScene", &AnimalScene::createScene},
     {"GarageScene", &GarageScene::createScene},
     {"GrapesScene", &GrapesScene::createScene},
-    {"HomeRepairingScene", nullptr},
+    {"HomeRepairingScene", &HomeRepairingScene::createScene},
     {"LakeScene", &LakeScene::createScene},
     {"MarketScene", &MarketScene::createScene},
     {"PlantScene", &PlantScene::createScene},

@@ -53,6 +53,7 @@ class KitScreen : public ActivityScene {
     using ActivityScene::Drop;
     using ActivityScene::newSpray;
     using ActivityScene::pickUp;
+    using ActivityScene::pickUpInParent;
     using ActivityScene::pour;
     using ActivityScene::putCanBack;
     using ActivityScene::releaseOnto;
@@ -196,6 +197,43 @@ TEST_F(KitScreenTest, ANumberedPictureTakesTheNumberInPlaceOfItsMark) {
     EXPECT_EQ(s.tool->textureFile(), "market scene/shelve/caps/12.png");
     s.showNumbered(s.tool, "arrow.png", 3);  // no mark: the file as it stands
     EXPECT_EQ(s.tool->textureFile(), "arrow.png");
+}
+
+TEST_F(KitScreenTest, AnItemInsideAnotherIsPickedInItsParentsSpaceAndNeverInAShutOne) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    // A 100 by 100 window centred at (480, 320), holding a 60 by 60 item at (20, 30).
+    auto* window = s.addChild(engine::Sprite::createEmpty({0.0f, 0.0f, 100.0f, 100.0f}), 5);
+    window->setPosition(480.0f, 320.0f);
+    auto* item = window->addChild(engine::Sprite::create("arrow.png"), 1);
+    item->setPosition(20.0f, 30.0f);
+    struct Case {
+        float windowScale;
+        engine::Vec2 p;
+        bool blocked;
+        bool picked;
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {1.0f, {450.0f, 300.0f}, false, true},   // the item's centre
+        {1.0f, {480.0f, 330.0f}, false, true},   // its upper-right corner
+        {1.0f, {480.5f, 300.0f}, false, false},  // just right of it
+        {1.0f, {450.0f, 300.0f}, true, false},   // blocked
+        {2.0f, {470.0f, 335.0f}, false, true},   // grown with its window
+        {0.0f, {480.0f, 320.0f}, false, false},  // a shut window's own point
+        {0.0f, {450.0f, 300.0f}, false, false},  // where the item shows when open
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowScale) + " at " + std::to_string(c.p.x) + ", " +
+                     std::to_string(c.p.y));
+        window->setScale(c.windowScale);
+        clearSounds();
+        bool held = false;
+        EXPECT_EQ(KitScreen::pickUpInParent(item, c.p, c.blocked, held), c.picked);
+        EXPECT_EQ(held, c.picked);
+        EXPECT_EQ(plays("Sounds/click.mp3"), c.picked ? 1 : 0);
+    }
 }
 
 TEST(ActivityKit, ColourNumbersRunUpToTheirCountThenStartAgainAtOne) {

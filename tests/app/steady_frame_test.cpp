@@ -50,9 +50,10 @@ INSTANTIATE_TEST_SUITE_P(BuiltScreens, SteadyScreenTest,
                          testing::Values(Case{"MainScene", 3600}, Case{"LoadingScene", 600},
                                          Case{"SelectionScene", 3600}, Case{"AnimalScene", 3600},
                                          Case{"GarageScene", 3600}, Case{"LakeScene", 3600},
-                                         Case{"MarketScene", 3600}, Case{"RoomCleaningScene", 3600},
-                                         Case{"PlantScene", 3600}, Case{"WaterMelonScene", 3600},
-                                         Case{"GrapesScene", 3600}),
+                                         Case{"WaterMelonScene", 3600},
+                                         Case{"HomeRepairingScene", 3600},
+                                         Case{"RoomCleaningScene", 3600}, Case{"GrapesScene", 3600},
+                                         Case{"MarketScene", 3600}, Case{"PlantScene", 3600}),
                          [](const testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.screen);
                          });

@@ -290,6 +290,14 @@ void ActivityScene::showNumbered(engine::Sprite* sprite, std::string_view patter
     changetexture(sprite, file);
 }
 
+bool ActivityScene::pickUpInParent(const engine::Node* node, engine::Vec2 p, bool blocked,
+                                   bool& held) {
+    if (blocked || !inBox(node, p)) return false;
+    playEffect(kClickSound);
+    held = true;
+    return true;
+}
+
 void ActivityScene::leaveForMap(bool& playedFlag, bool clearGameStart) {
     if (clearGameStart) MainScene::gameStart = false;
     playedFlag = true;

@@ -234,6 +234,13 @@ class ActivityScene : public GameScene {
     // ("caps/%d.png" and 3 give "caps/3.png"). No sound.
     void showNumbered(engine::Sprite* sprite, std::string_view pattern, std::int32_t number);
 
+    // --- items inside another node ----------------------------------------------------------
+
+    // Touch began on an item that lies inside another node (a pipe piece in its pop-up
+    // window): pickUp with the test of inBox. A parent shrunk to scale 0 maps no point, so
+    // nothing in it can be picked. True when it was picked up by this touch.
+    static bool pickUpInParent(const engine::Node* node, engine::Vec2 p, bool blocked, bool& held);
+
     // --- leaving ----------------------------------------------------------------------------
 
     // The next button: clears MainScene::gameStart (unless told not to), sets the activity's
