@@ -1,5 +1,7 @@
 #include "engine/texture.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -14,9 +16,6 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "texture";
-
-// Larger than any picture the game's devices can show; a header claiming more is damaged.
-constexpr int kMaxSide = 8192;
 
 ImageDecoder gDecoder = nullptr;
 
@@ -64,10 +63,17 @@ std::unique_ptr<Texture> textureFromBytes(std::string_view name, std::vector<std
         log(kTag, "not a PNG picture: " + quotedName(name) + "; showing a stand-in box");
         return makeStandIn(name);
     }
-    if (w > kMaxSide || h > kMaxSide) {
+    if (w > kMaxPictureSide || h > kMaxPictureSide) {
         log(kTag, "picture " + quotedName(name) + " claims " + std::to_string(w) + " by " +
-                      std::to_string(h) + " pixels, more than " + std::to_string(kMaxSide) +
+                      std::to_string(h) + " pixels, more than " + std::to_string(kMaxPictureSide) +
                       " a side; showing a stand-in box");
+        return makeStandIn(name);
+    }
+    // The header alone is not enough: a damaged file's size would give the stand-in, and with
+    // it every box and touch test of the sprite, a size nothing in the file backs.
+    if (const std::optional<std::string> fault = checkPngData(bytes)) {
+        log(kTag, "could not decode picture " + quotedName(name) + " (" + *fault +
+                      "); showing a stand-in box");
         return makeStandIn(name);
     }
     return std::make_unique<Texture>(std::string(name), std::move(bytes), w, h, false);
@@ -95,6 +101,164 @@ bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height) {
     return true;
 }
 
+namespace {
+
+// What a PNG header promises: the rows of filtered pixel data its image data must inflate to.
+class PngRows {
+  public:
+    // False for a bit depth and colour type PNG does not have.
+    bool start(const std::uint8_t* ihdr) {
+        const std::uint32_t w = bigEndian32(ihdr);
+        const std::uint32_t h = bigEndian32(ihdr + 4);
+        const int depth = ihdr[8];
+        const int colour = ihdr[9];
+        int channels = 0;
+        switch (colour) {
+            case 0:
+                channels = 1;
+                break;
+            case 2:
+                channels = 3;
+                break;
+            case 3:
+                channels = 1;
+                break;
+            case 4:
+                channels = 2;
+                break;
+            case 6:
+                channels = 4;
+                break;
+            default:
+                return false;
+        }
+        const bool depthOk =
+            colour == 0   ? depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16
+            : colour == 3 ? depth == 1 || depth == 2 || depth == 4 || depth == 8
+                          : depth == 8 || depth == 16;
+        if (!depthOk || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] > 1) return false;
+        const std::uint64_t bitsPerPixel = std::uint64_t(channels) * std::uint64_t(depth);
+        const auto addPass = [&](std::uint64_t pw, std::uint64_t ph) {
+            if (pw == 0 || ph == 0) return;
+            passes_[passCount_++] = {ph, 1 + (pw * bitsPerPixel + 7) / 8};
+        };
+        if (ihdr[12] == 0) {
+            addPass(w, h);
+        } else {
+            // Adam7: seven passes, each a sub-grid of the picture.
+            constexpr std::uint32_t x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+            constexpr std::uint32_t y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+            for (int p = 0; p < 7; ++p) {
+                addPass(w > x0[p] ? (w - x0[p] + dx[p] - 1) / dx[p] : 0,
+                        h > y0[p] ? (h - y0[p] + dy[p] - 1) / dy[p] : 0);
+            }
+        }
+        return true;
+    }
+
+    // Takes inflated bytes; false when a row starts with an unknown filter or there is far
+    // more data than rows.
+    bool take(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            if (pass_ == passCount_) {
+                // Data beyond the last row is ignored by decoders, within reason.
+                extra_ += size;
+                return extra_ <= kMaxExtra;
+            }
+            const Pass& p = passes_[pass_];
+            if (inRow_ == 0 && *data > 4) return false;
+            const std::uint64_t n = std::min<std::uint64_t>(p.rowBytes - inRow_, size);
+            data += n;
+            size -= std::size_t(n);
+            inRow_ += n;
+            if (inRow_ == p.rowBytes) {
+                inRow_ = 0;
+                if (++row_ == p.rows) {
+                    row_ = 0;
+                    ++pass_;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool complete() const { return pass_ == passCount_; }
+
+  private:
+    static constexpr std::uint64_t kMaxExtra = 1 << 20;
+    struct Pass {
+        std::uint64_t rows = 0;
+        std::uint64_t rowBytes = 0;
+    };
+    std::array<Pass, 7> passes_{};
+    int passCount_ = 0;
+    int pass_ = 0;
+    std::uint64_t row_ = 0;
+    std::uint64_t inRow_ = 0;
+    std::uint64_t extra_ = 0;
+};
+
+// An inflate stream that is always ended.
+struct Inflater {
+    z_stream zs{};
+    bool ok = inflateInit(&zs) == Z_OK;
+    ~Inflater() {
+        if (ok) inflateEnd(&zs);
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
+    int w = 0;
+    int h = 0;
+    if (!readPngSize(bytes, w, h)) return "not a PNG picture";
+    PngRows rows;
+    if (!rows.start(bytes.data() + 16)) return "a bit depth or colour type PNG does not have";
+    Inflater inflater;
+    if (!inflater.ok) return "out of memory";
+    z_stream& zs = inflater.zs;
+    std::array<std::uint8_t, 16384> out;
+    bool streamEnded = false;
+    for (std::size_t at = 8;;) {
+        if (bytes.size() - at < 12) return "the file is cut short";
+        const std::uint32_t length = bigEndian32(bytes.data() + at);
+        if (length > 0x7fffffffu || bytes.size() - at - 12 < length) return "the file is cut short";
+        const std::uint8_t* type = bytes.data() + at + 4;
+        const std::uint8_t* data = type + 4;
+        // Decoders stop at a bad checksum in a critical chunk (upper-case first letter) and
+        // skip the others.
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical &&
+            crc32(crc32(0, nullptr, 0), type, 4 + length) != bigEndian32(data + length)) {
+            return "a chunk's checksum is wrong";
+        }
+        at += 12 + std::size_t(length);
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "IDAT", 4) != 0 || streamEnded) continue;
+        zs.next_in = const_cast<Bytef*>(data);
+        zs.avail_in = length;
+        do {
+            zs.next_out = out.data();
+            zs.avail_out = uInt(out.size());
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                return "its pixel data is damaged";
+            }
+            if (!rows.take(out.data(), out.size() - zs.avail_out)) {
+                return "its pixel data is damaged";
+            }
+            if (rc == Z_STREAM_END) {
+                streamEnded = true;
+                break;
+            }
+            if (rc == Z_BUF_ERROR) break;
+        } while (zs.avail_in > 0 || zs.avail_out == 0);
+    }
+    if (!streamEnded || !rows.complete()) return "its pixel data is cut short";
+    return std::nullopt;
+}
+
 Texture::Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height,
                  bool standIn)
     : name_(std::move(name)),
@@ -106,15 +270,17 @@ Texture::Texture(std::string name, std::vector<std::uint8_t> bytes, int width, i
 const Image& Texture::image() const {
     if (decoded_) return image_;
     decoded_ = true;
-    if (standIn_) {
-        image_ = standInImage(width_, height_);
+    // A failed decode draws the standard box stretched over the sprite: its pixels cost no
+    // more than the box's, whatever size the picture gave itself.
+    const auto standIn = [this]() -> const Image& {
+        image_ = standInImage(int(kStandInSize.width), int(kStandInSize.height));
         return image_;
-    }
+    };
+    if (standIn_) return standIn();
     if (!gDecoder) {
         log(kTag,
             "no picture decoder installed; " + quotedName(name_) + " shows as a stand-in box");
-        image_ = standInImage(width_, height_);
-        return image_;
+        return standIn();
     }
     Image decoded;
     const bool ok = gDecoder(bytes_, decoded);
@@ -122,8 +288,7 @@ const Image& Texture::image() const {
     if (!ok || decoded.width != width_ || decoded.height != height_ ||
         decoded.rgba.size() != expected) {
         log(kTag, "could not decode picture " + quotedName(name_) + "; showing a stand-in box");
-        image_ = standInImage(width_, height_);
-        return image_;
+        return standIn();
     }
     image_ = std::move(decoded);
     return image_;

@@ -58,6 +58,76 @@ TEST(ReadPngSize, ReadsTheHeaderAndRefusesAnythingElse) {
     }
 }
 
+// A PNG of the given header fields whose image data is raw (the filtered rows), deflated.
+Bytes pngOfRows(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colour,
+                std::uint8_t interlace, const Bytes& raw) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr;
+    restest::put32(ihdr, w);
+    restest::put32(ihdr, h);
+    ihdr.insert(ihdr.end(), {depth, colour, 0, 0, interlace});
+    restest::chunk(out, "IHDR", ihdr);
+    if (colour == 3) restest::chunk(out, "PLTE", {0, 0, 0, 255, 255, 255});
+    restest::chunk(out, "IDAT", restest::deflated(raw, false));
+    restest::chunk(out, "IEND", {});
+    return out;
+}
+
+TEST(CheckPngData, TakesEveryLayoutPngHasAndOnlyDataThatFillsItsRows) {
+    const Bytes good = pngBytes(30, 20);
+    // The header's width and height, rewritten without mending its checksum.
+    Bytes claimsMore = good;
+    claimsMore[18] = 0x20;
+    claimsMore[19] = 0;
+    claimsMore[22] = 0x20;
+    claimsMore[23] = 0;
+    Bytes flippedData = good;
+    flippedData[good.size() - 12 - 6] ^= 0x5a;
+    // The first row's filter, 9: no such filter; checksums mended.
+    Bytes rows(20 * (1 + 30 * 4), 0);
+    Bytes badFilterRows = rows;
+    badFilterRows[0] = 9;
+    Bytes tooFewRows(rows.begin(), rows.end() - 1);
+    Bytes noEnd(good.begin(), good.end() - 12);
+    // A text chunk with a wrong checksum before the IEND chunk.
+    Bytes ancillaryChecksum = noEnd;
+    restest::chunk(ancillaryChecksum, "tEXt", restest::bytesOf("Comment"));
+    ancillaryChecksum.back() ^= 1;
+    ancillaryChecksum.insert(ancillaryChecksum.end(), good.end() - 12, good.end());
+    struct Case {
+        std::string what;
+        Bytes bytes;
+        std::string fault;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"RGBA 8 bits", good, ""},
+        {"grey 1 bit, rows of 3 bytes", pngOfRows(10, 2, 1, 0, 0, Bytes(6, 0)), ""},
+        {"palette 4 bits", pngOfRows(5, 3, 4, 3, 0, Bytes(3 * 4, 0)), ""},
+        {"RGBA 16 bits", pngOfRows(2, 2, 16, 6, 0, Bytes(2 * 17, 0)), ""},
+        {"grey and alpha 8 bits", pngOfRows(3, 1, 8, 4, 0, Bytes(7, 0)), ""},
+        {"interlaced 3 by 3 grey: 15 bytes in five passes", pngOfRows(3, 3, 8, 0, 1, Bytes(15, 0)), ""},
+        {"bytes after the last row", pngOfRows(2, 1, 8, 0, 0, Bytes(40, 0)), ""},
+        {"a bad checksum in an ancillary chunk", ancillaryChecksum, ""},
+        {"interlaced, given the rows of a plain picture", pngOfRows(3, 3, 8, 0, 1, Bytes(12, 0)), "its pixel data is cut short"},
+        {"header size changed, checksum left", claimsMore, "a chunk's checksum is wrong"},
+        {"a flipped byte in the data", flippedData, "a chunk's checksum is wrong"},
+        {"a filter PNG does not have", pngOfRows(30, 20, 8, 6, 0, badFilterRows), "its pixel data is damaged"},
+        {"one byte short of its rows", pngOfRows(30, 20, 8, 6, 0, tooFewRows), "its pixel data is cut short"},
+        {"a header larger than its data", pngOfRows(8192, 8192, 8, 6, 0, rows), "its pixel data is cut short"},
+        {"no IEND", noEnd, "the file is cut short"},
+        {"cut inside the data", Bytes(good.begin(), good.begin() + 50), "the file is cut short"},
+        {"RGB of 4 bits", pngOfRows(2, 2, 4, 2, 0, Bytes(4, 0)), "a bit depth or colour type PNG does not have"},
+        {"colour type 5", pngOfRows(2, 2, 8, 5, 0, Bytes(4, 0)), "a bit depth or colour type PNG does not have"},
+        {"not a PNG", bytesOf("GIF89a, and then some more bytes to be long enough"), "not a PNG picture"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine::checkPngData(c.bytes).value_or(""), c.fault);
+    }
+}
+
 int gDecodeCalls = 0;
 
 // Decodes only complete files (ending in an IEND chunk) into one colour, as a real decoder
@@ -145,16 +215,29 @@ TEST_F(TextureCacheTest, AMissingOrBrokenFileIsAStandInLoggedOnce) {
     const Bytes small = pngBytes(20, 20);
     folder.write("cut.png", Bytes(small.begin(), small.begin() + 20));
     folder.write("huge.png", restest::pngHeader(9000, 10));
+    const Bytes whole = pngBytes(40, 30);
+    folder.write("cut data.png", Bytes(whole.begin(), whole.end() - 20));
+    // A broken header claiming the largest size allowed: the box must not take that size.
+    Bytes claimsMore = whole;
+    claimsMore[18] = 0x20;
+    claimsMore[19] = 0;
+    claimsMore[22] = 0x20;
+    claimsMore[23] = 0;
+    folder.write("claims more.png", claimsMore);
     struct Case {
         std::string name;
         std::string logged;
     };
+    // clang-format off
     const Case cases[] = {
         {"main/none.png", "asset file not found: \"main/none.png\""},
         {"notes.png", "not a PNG picture: \"notes.png\""},
         {"cut.png", "not a PNG picture: \"cut.png\""},
         {"huge.png", "picture \"huge.png\" claims 9000 by 10 pixels"},
+        {"cut data.png", "could not decode picture \"cut data.png\" (the file is cut short); showing a stand-in box"},
+        {"claims more.png", "could not decode picture \"claims more.png\" (a chunk's checksum is wrong)"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogRecorder log;
@@ -186,9 +269,8 @@ TEST_F(TextureCacheTest, DecodesPixelsOnceOnDemand) {
     EXPECT_EQ(pixel(img, 11, 8), (std::array<std::uint8_t, 4>{1, 2, 3, 255}));
 }
 
-TEST_F(TextureCacheTest, APictureThatWillNotDecodeShowsAStandInOfItsSize) {
+TEST_F(TextureCacheTest, APictureThatWillNotDecodeShowsTheStandardStandIn) {
     const Bytes whole = pngBytes(40, 30);
-    folder.write("cut data.png", Bytes(whole.begin(), whole.end() - 20));
     folder.write("lying.png", whole);
     folder.write("no decoder.png", whole);
     struct Case {
@@ -197,7 +279,6 @@ TEST_F(TextureCacheTest, APictureThatWillNotDecodeShowsAStandInOfItsSize) {
         std::string logged;
     };
     const Case cases[] = {
-        {"cut data.png", &fakeDecoder, "could not decode picture \"cut data.png\""},
         {"lying.png", &lyingDecoder, "could not decode picture \"lying.png\""},
         {"no decoder.png", nullptr, "no picture decoder installed; \"no decoder.png\""},
     };
@@ -205,11 +286,11 @@ TEST_F(TextureCacheTest, APictureThatWillNotDecodeShowsAStandInOfItsSize) {
         SCOPED_TRACE(c.name);
         engine::setImageDecoder(c.decoder);
         engine::Texture* tex = cache().textureForFile(c.name);
-        // The size still comes from the intact header.
+        // The size comes from the intact file.
         EXPECT_FALSE(tex->isStandIn());
         EXPECT_EQ(tex->size(), (engine::Size{40, 30}));
         LogRecorder log;
-        expectStandInPicture(tex->image(), 40, 30);
+        expectStandInPicture(tex->image(), 64, 64);
         tex->image();
         EXPECT_EQ(log.count(c.logged), 1) << (log.lines.empty() ? "" : log.lines[0]);
         EXPECT_EQ(log.lines.size(), 1u);

@@ -22,7 +22,11 @@ namespace engine::sdl {
 namespace {
 
 bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
-    if (bytes.empty()) return false;
+    if (bytes.empty() || bytes.size() > std::size_t(INT32_MAX)) return false;
+    // The decoder makes its surface at the size the header claims, before it reads any data.
+    int w = 0;
+    int h = 0;
+    if (readPngSize(bytes, w, h) && (w > kMaxPictureSide || h > kMaxPictureSide)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return false;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
@@ -44,6 +48,15 @@ bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
     SDL_FreeSurface(rgba);
     return true;
 }
+
+// Ends a decoding thread SDL did not create. SDL keeps the error text of a failed decode per
+// thread and frees it for such threads only when asked to.
+struct DecodeThreadEnd {
+    DecodeThreadEnd() = default;
+    DecodeThreadEnd(const DecodeThreadEnd&) = delete;
+    DecodeThreadEnd& operator=(const DecodeThreadEnd&) = delete;
+    ~DecodeThreadEnd() { SDL_TLSCleanup(); }
+};
 
 // The pictures a node shows or may show (a button's two looks), null for none.
 void collectTextures(const Node& node, std::vector<const Texture*>& out) {
@@ -78,7 +91,12 @@ void decodeAll(const std::vector<const Texture*>& pictures) {
     };
     const std::size_t threads = decodeThreads(pictures.size());
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+    for (std::size_t i = 1; i < threads; ++i) {
+        workers.emplace_back([&work] {
+            const DecodeThreadEnd end;
+            work();
+        });
+    }
     work();
     for (auto& w : workers) w.join();
 }
@@ -101,7 +119,10 @@ std::future<void> decodeTreeInBackground(const Node& root) {
     for (const Texture* t : all) {
         if (t && seen.insert(t).second) pending->push_back(t);
     }
-    return std::async(std::launch::async, [pending] { decodeAll(*pending); });
+    return std::async(std::launch::async, [pending] {
+        const DecodeThreadEnd end;
+        decodeAll(*pending);
+    });
 }
 
 PictureUploads::PictureUploads(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -153,6 +174,7 @@ void PictureUploads::prepareAhead(const Node& scene) {
     AheadJob* j = job.get();
     for (std::size_t i = 0; i < threads; ++i) {
         j->workers.push_back(std::async(std::launch::async, [j] {
+            const DecodeThreadEnd end;
             for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();) {
                 j->textures[k]->image();
             }

@@ -1,14 +1,16 @@
 // Pictures: textures loaded once by file name, and sprite frames from XML plist sheets.
 //
 // Pictures are found through the asset search path (assets.h). In the headless runtime a
-// picture is only read for its size; its pixels are decoded the first time something asks for
-// them (a screenshot, the desktop renderer). A missing or unreadable picture is logged once by
-// name and becomes a stand-in box of kStandInSize, so nothing that uses it fails.
+// picture is read through once, to be sure its size is backed by data that decodes; its pixels
+// are decoded the first time something asks for them (a screenshot, the desktop renderer). A
+// missing, unreadable or damaged picture is logged once by name and becomes a stand-in box of
+// kStandInSize, so nothing that uses it fails.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 namespace engine {
 
 inline constexpr Size kStandInSize{64.0f, 64.0f};
+// Larger than any picture the game's devices can show; a header claiming more is damaged.
+inline constexpr int kMaxPictureSide = 8192;
 
 // Hashes names given as std::string or std::string_view alike, so that a look-up by view (a
 // picture swap every few frames) allocates nothing.
@@ -45,6 +49,10 @@ using ImageDecoder = bool (*)(std::span<const std::uint8_t> bytes, Image& out);
 void setImageDecoder(ImageDecoder decoder);
 // Reads the pixel size from a PNG header without decoding; false if it is not a PNG.
 bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
+// Checks a PNG through to its end without keeping its pixels: every critical chunk's checksum,
+// and image data that inflates to the rows the header promises. Empty when the picture will
+// decode; otherwise what is wrong with it, e.g. "the file is cut short".
+std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes);
 
 class Texture {
   public:
@@ -60,7 +68,7 @@ class Texture {
     // True for the box shown in place of a missing or unreadable file.
     bool isStandIn() const { return standIn_; }
     // Decoded pixels; decoded on the first call. A picture that fails to decode is logged and
-    // shows as a stand-in box of the same size.
+    // shows as the stand-in box of kStandInSize, stretched over the texture's size.
     const Image& image() const;
 
     // Slot for a render backend's own copy of the texture.
