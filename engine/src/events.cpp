@@ -157,6 +157,13 @@ void EventDispatcher::removeListenersFor(const Node* owner) {
     impl_->compact();
 }
 
+std::size_t EventDispatcher::listenerCount() const {
+    std::size_t n = 0;
+    for (const auto& e : impl_->touch) n += e->removed ? 0 : 1;
+    for (const auto& e : impl_->keys) n += e->removed ? 0 : 1;
+    return n;
+}
+
 std::vector<int> EventDispatcher::touchesDown() const {
     std::vector<int> ids;
     for (const Down& d : impl_->down) ids.push_back(d.touch.id);

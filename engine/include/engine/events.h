@@ -72,6 +72,8 @@ class EventDispatcher {
     void handleKeyReleased(int keyCode);
     // Ids currently down.
     std::vector<int> touchesDown() const;
+    // Touch and key listeners bound now.
+    std::size_t listenerCount() const;
 
   private:
     struct Impl;
