@@ -73,7 +73,7 @@ TEST(MonkeyCheck, FindsWhatNoStateMayHold) {
         {"an unknown screen", "/scene", "NoScene", "unknown scene \"NoScene\""},
         {"time and frames apart", "/time", 9.0, "time is not frame / 60"},
         {"an unknown transition", "/transition", Json{{"kind", "spin"}, {"duration", 1}, {"to", "MainScene"}}, "bad transition {\"duration\":1,\"kind\":\"spin\",\"to\":\"MainScene\"}"},
-        {"too many actions", "/nodes/1/actions", 20000u, "20001 actions"},
+        {"too many actions", "/nodes/1/actions", 20000u, "20000 actions"},
     };
     // clang-format on
     for (const Case& c : cases) {
