@@ -28,8 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // SDL keeps some state of its own between the tests' uses; it is released once at the end.
+// SDL_mixer marks a paused channel with SDL's millisecond count, so a pause in the first
+// millisecond after SDL starts is lost: the clock is started and run past zero first (a game
+// pauses only long after its window opened).
 class SdlShutdown : public ::testing::Environment {
   public:
+    void SetUp() override {
+        SDL_InitSubSystem(SDL_INIT_TIMER);
+        while (SDL_GetTicks() == 0) SDL_Delay(1);
+    }
     void TearDown() override { SDL_Quit(); }
 };
 const auto* const kSdlShutdown = ::testing::AddGlobalTestEnvironment(new SdlShutdown);
