@@ -1,5 +1,7 @@
 #include "activity_harness.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -53,6 +55,17 @@ void writePicture(const std::filesystem::path& folder, std::string_view name, in
     putBig(header, std::uint32_t(height));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
     putChunk(png, "IHDR", header);
+    // Transparent pixels: each row a filter byte and width RGBA zeros. A size is only taken
+    // from a picture whose data decodes, so the data must be whole.
+    const std::vector<std::uint8_t> rows(std::size_t(height) * (std::size_t(width) * 4 + 1), 0);
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    if (compress(packed.data(), &packedSize, rows.data(), uLong(rows.size())) != Z_OK) {
+        ADD_FAILURE() << "cannot compress the picture " << name;
+        return;
+    }
+    packed.resize(packedSize);
+    putChunk(png, "IDAT", packed);
     putChunk(png, "IEND", {});
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

@@ -40,8 +40,7 @@ struct Replacement {
     float duration = 0.0f;
 };
 
-// Writes a PNG header of the given size under folder/name, enough for the headless runtime,
-// which reads pictures only for their sizes.
+// Writes a transparent PNG picture of the given size under folder/name.
 void writePicture(const std::filesystem::path& folder, std::string_view name, int width,
                   int height);
 
