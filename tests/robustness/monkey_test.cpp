@@ -24,11 +24,11 @@ std::vector<std::string> screensBuilt() {
 class MonkeyStream : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MonkeyStream, EveryBatchLeavesASaneState) {
-    for (std::uint64_t seed : {1, 2}) {
+    for (std::uint64_t seed : {1, 2, 3}) {
         dalewick::monkey::StreamOptions o;
         o.screen = GetParam();
         o.seed = seed;
-        o.commands = 1500;
+        o.commands = 3000;
         const dalewick::monkey::Run run = dalewick::monkey::runStream(o);
         if (run.verdict) continue;
         // Cut down to the commands that still fail, for the report.
