@@ -7,6 +7,7 @@
 #include "engine/director.h"
 #include "engine/events.h"
 #include "engine/log.h"
+#include "font.h"
 #include "store_links.h"
 
 namespace dalewick {
@@ -19,6 +20,20 @@ using engine::Vec2;
 constexpr float kButtonRadius = 80.0f;
 constexpr float kSmallButtonRadius = 36.0f;
 constexpr Rect kPanel{200, 160, 560, 320};
+constexpr Rect kGatePanel{130, 24, 700, 592};
+
+// A 5-inch 16:9 phone shows the 960 by 640 design space on 110.7 by 62.3 mm; a phone's
+// standard banner is 320 by 50 dp (1 dp = 1/160 inch).
+constexpr float kDpMm = 25.4f / 160.0f;
+constexpr float kBannerWidth = 320.0f * kDpMm / (110.7f / 960.0f);
+constexpr float kBannerHeight = 50.0f * kDpMm / (62.3f / 640.0f);
+
+constexpr std::array<const char*, 10> kNumberWords{"ZERO", "ONE", "TWO",   "THREE", "FOUR",
+                                                   "FIVE", "SIX", "SEVEN", "EIGHT", "NINE"};
+
+// The gate's keys: three rows of three, the top row first.
+constexpr float kKeyGap = 14.0f;
+constexpr Vec2 kFirstKeyCentre{480.0f - (DesktopHost::kGateKeySide + kKeyGap), 340.0f};
 
 bool same(const host::MethodRef& a, const host::MethodRef& b) {
     return a.className == b.className && a.name == b.name && a.signature == b.signature;
@@ -30,6 +45,10 @@ bool inside(Vec2 p, Vec2 centre, float radius) {
     return dx * dx + dy * dy <= radius * radius;
 }
 
+Rect square(Vec2 centre, float side) {
+    return {centre.x - side / 2, centre.y - side / 2, side, side};
+}
+
 void drawCross(engine::OverlayCanvas& c, Vec2 centre, float size, float thickness, Color colour) {
     c.drawLine({centre.x - size, centre.y - size}, {centre.x + size, centre.y + size}, thickness,
                colour);
@@ -37,14 +56,42 @@ void drawCross(engine::OverlayCanvas& c, Vec2 centre, float size, float thicknes
                colour);
 }
 
+// A left arrow: back to the game.
+void drawBackArrow(engine::OverlayCanvas& c, Vec2 centre, float size, float thickness) {
+    const Color white{255, 255, 255, 255};
+    c.drawLine({centre.x + size, centre.y}, {centre.x - size, centre.y}, thickness, white);
+    c.drawLine({centre.x - size - 6, centre.y + 4}, {centre.x - 6, centre.y + size}, thickness,
+               white);
+    c.drawLine({centre.x - size - 6, centre.y - 4}, {centre.x - 6, centre.y - size}, thickness,
+               white);
+}
+
+// Text in the bitmap font, centred on centre; scale is the design units of one font pixel.
+void drawText(engine::OverlayCanvas& c, std::string_view text, Vec2 centre, float scale,
+              Color colour) {
+    const float width = (float(text.size()) * 6.0f - 1.0f) * scale;
+    const float left = centre.x - width / 2.0f;
+    const float top = centre.y + 3.5f * scale;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const font::Glyph& g = font::glyphOf(text[i]);
+        for (int row = 0; row < 7; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                if (!(g.rows[std::size_t(row)] & (0x10 >> col))) continue;
+                c.fillRect({left + (float(i) * 6.0f + float(col)) * scale,
+                            top - float(row + 1) * scale, scale, scale},
+                           colour);
+            }
+        }
+    }
+}
+
 void drawDim(engine::OverlayCanvas& c) {
     c.fillRect({0, 0, engine::kDesignSize.width, engine::kDesignSize.height}, {0, 0, 0, 150});
 }
 
-void drawPanel(engine::OverlayCanvas& c) {
-    c.fillRect({kPanel.x - 6, kPanel.y - 6, kPanel.width + 12, kPanel.height + 12},
-               {60, 90, 40, 255});
-    c.fillRect(kPanel, {250, 244, 225, 255});
+void drawPanel(engine::OverlayCanvas& c, const Rect& panel) {
+    c.fillRect({panel.x - 6, panel.y - 6, panel.width + 12, panel.height + 12}, {60, 90, 40, 255});
+    c.fillRect(panel, {250, 244, 225, 255});
 }
 
 }  // namespace
@@ -53,11 +100,15 @@ std::vector<std::string> buildStoreLinks() {
     return {kDeveloperLink, kRatingLink};
 }
 
-DesktopHost::DesktopHost(std::vector<std::string> allowedLinks, LinkOpener opener)
-    : allowedLinks_(std::move(allowedLinks)), opener_(std::move(opener)) {}
+DesktopHost::DesktopHost(std::vector<std::string> allowedLinks, LinkOpener opener, bool ads,
+                         std::uint32_t gateSeed)
+    : allowedLinks_(std::move(allowedLinks)),
+      opener_(std::move(opener)),
+      ads_(ads),
+      gateRandom_(gateSeed) {}
 
 Rect DesktopHost::bannerRect() {
-    return {0, 0, engine::kDesignSize.width, 56};
+    return {(engine::kDesignSize.width - kBannerWidth) / 2.0f, 0, kBannerWidth, kBannerHeight};
 }
 Vec2 DesktopHost::interstitialClose() {
     return {900, 580};
@@ -68,23 +119,31 @@ Vec2 DesktopHost::exitStayButton() {
 Vec2 DesktopHost::exitLeaveButton() {
     return {600, 320};
 }
-Vec2 DesktopHost::gateHoldButton() {
-    return {480, 310};
+Rect DesktopHost::gateKey(int n) const {
+    for (std::size_t slot = 0; slot < kGateKeys; ++slot) {
+        if (keyNumbers_[slot] != n) continue;
+        const float step = kGateKeySide + kKeyGap;
+        return square({kFirstKeyCentre.x + float(slot % 3) * step,
+                       kFirstKeyCentre.y - float(slot / 3) * step},
+                      kGateKeySide);
+    }
+    return {};
 }
-Vec2 DesktopHost::gateCancelButton() {
-    return {kPanel.maxX() - 10, kPanel.maxY() - 10};
+Rect DesktopHost::gateBackButton() {
+    return square({kGatePanel.x + 24 + kGateKeySide / 2, kGatePanel.y + 24 + kGateKeySide / 2},
+                  kGateKeySide);
 }
 
 bool DesktopHost::callVoid(const host::MethodRef& m) {
     if (same(m, host::kShowAddBanner)) {
-        banner_ = true;
+        banner_ = ads_;
     } else if (same(m, host::kHideAddBanner)) {
         banner_ = false;
     } else if (same(m, host::kShowExitDialogue)) {
         exitOpen_ = true;
     } else if (same(m, host::kRequestNewInterstitial)) {
         // Nothing to load on the desktop: a new request is ready to be shown once.
-        interstitialRequested_ = true;
+        interstitialRequested_ = ads_;
         interstitialShownForRequest_ = false;
         interstitialClosed_ = false;
     } else if (same(m, host::kShowAdmobInterstitial)) {
@@ -117,8 +176,28 @@ std::optional<bool> DesktopHost::callBool(const host::MethodRef& m) {
 
 void DesktopHost::openGate(std::string url) {
     gateLink_ = std::move(url);
-    holding_ = false;
-    held_ = 0.0;
+    misses_ = 0;
+    progress_ = 0;
+    if (!gateLink_.empty()) newGateTask();
+}
+
+void DesktopHost::newGateTask() {
+    for (std::size_t slot = 0; slot < kGateKeys; ++slot) keyNumbers_[slot] = int(slot) + 1;
+    std::shuffle(keyNumbers_.begin(), keyNumbers_.end(), gateRandom_);
+    // The task takes the first numbers of a second shuffle: all different.
+    std::array<int, kGateKeys> order = keyNumbers_;
+    std::shuffle(order.begin(), order.end(), gateRandom_);
+    std::copy_n(order.begin(), kGateTaskLength, task_.begin());
+    progress_ = 0;
+}
+
+std::vector<std::string> DesktopHost::gateInstruction() const {
+    std::string numbers;
+    for (std::size_t i = 0; i < kGateTaskLength; ++i) {
+        if (i > 0) numbers += ", ";
+        numbers += kNumberWords[std::size_t(task_[i])];
+    }
+    return {"FOR GROWN-UPS", "TO OPEN THE STORE, TAP", numbers};
 }
 
 DesktopHost::Panel DesktopHost::topPanel() const {
@@ -128,23 +207,26 @@ DesktopHost::Panel DesktopHost::topPanel() const {
     return Panel::None;
 }
 
-DesktopHost::Button DesktopHost::buttonAt(Vec2 p) const {
+DesktopHost::Hit DesktopHost::buttonAt(Vec2 p) const {
     switch (topPanel()) {
         case Panel::Interstitial:
-            return inside(p, interstitialClose(), kSmallButtonRadius) ? Button::InterstitialClose
-                                                                      : Button::None;
+            if (inside(p, interstitialClose(), kSmallButtonRadius))
+                return {Button::InterstitialClose};
+            return {};
         case Panel::ExitDialogue:
-            if (inside(p, exitLeaveButton(), kButtonRadius)) return Button::Leave;
-            if (inside(p, exitStayButton(), kButtonRadius)) return Button::Stay;
-            return Button::None;
+            if (inside(p, exitLeaveButton(), kButtonRadius)) return {Button::Leave};
+            if (inside(p, exitStayButton(), kButtonRadius)) return {Button::Stay};
+            return {};
         case Panel::LinkGate:
-            if (inside(p, gateCancelButton(), kSmallButtonRadius)) return Button::Cancel;
-            if (inside(p, gateHoldButton(), kButtonRadius)) return Button::Hold;
-            return Button::None;
+            if (gateBackButton().containsPoint(p)) return {Button::GateBack};
+            for (int n = 1; n <= int(kGateKeys); ++n) {
+                if (gateKey(n).containsPoint(p)) return {Button::GateKey, n};
+            }
+            return {};
         case Panel::None:
-            return Button::None;
+            return {};
     }
-    return Button::None;
+    return {};
 }
 
 void DesktopHost::closeTop() {
@@ -162,35 +244,41 @@ void DesktopHost::closeTop() {
         case Panel::None:
             break;
     }
-    pressed_ = Button::None;
-    holding_ = false;
+    pressed_ = {};
 }
 
-void DesktopHost::press(Button b) {
-    switch (b) {
+void DesktopHost::press(Hit hit) {
+    switch (hit.button) {
         case Button::InterstitialClose:
         case Button::Stay:
-        case Button::Cancel:
+        case Button::GateBack:
             closeTop();
             break;
         case Button::Leave:
             exitOpen_ = false;
             engine::director().end();
             break;
-        case Button::Hold:
+        case Button::GateKey: {
+            // A wrong number starts over with a new task, so guessing gains nothing; too many
+            // close the gate.
+            if (hit.number != task_[progress_]) {
+                if (++misses_ >= kGateMisses) {
+                    closeTop();
+                } else {
+                    newGateTask();
+                }
+                break;
+            }
+            if (++progress_ < kGateTaskLength) break;
+            const std::string url = gateLink_;
+            openGate({});
+            if (!opener_ || !opener_(url))
+                engine::log("host", "the store link could not be opened");
+            break;
+        }
         case Button::None:
             break;
     }
-}
-
-void DesktopHost::update(double dt) {
-    clock_ += dt;
-    if (!holding_ || gateLink_.empty()) return;
-    held_ += dt;
-    if (held_ + 1e-9 < kGateHoldSeconds) return;
-    const std::string url = gateLink_;
-    openGate({});
-    if (!opener_ || !opener_(url)) engine::log("host", "the store link could not be opened");
 }
 
 bool DesktopHost::handleTouch(engine::TouchPhase phase, int id, Vec2 p) {
@@ -206,29 +294,16 @@ bool DesktopHost::handleTouch(engine::TouchPhase phase, int id, Vec2 p) {
         if (activeTouch_ < 0) {
             activeTouch_ = id;
             pressed_ = buttonAt(p);
-            if (pressed_ == Button::Hold) {
-                holding_ = true;
-                held_ = 0.0;
-            }
         }
         return true;
     }
-    if (id != activeTouch_) return true;
-    if (phase == TouchPhase::Moved) {
-        // Sliding off the hold button starts the count again.
-        if (holding_ && buttonAt(p) != Button::Hold) {
-            holding_ = false;
-            held_ = 0.0;
-        }
-        return true;
-    }
+    if (id != activeTouch_ || phase == TouchPhase::Moved) return true;
     activeTouch_ = -1;
-    const Button released = buttonAt(p);
-    const Button began = pressed_;
-    pressed_ = Button::None;
-    holding_ = false;
-    held_ = 0.0;
-    if (phase == TouchPhase::Ended && began == released && began != Button::Hold) press(began);
+    const Hit released = buttonAt(p);
+    const Hit began = pressed_;
+    pressed_ = {};
+    // A button works when the finger that pressed it lets go on it.
+    if (phase == TouchPhase::Ended && began == released) press(began);
     return true;
 }
 
@@ -238,13 +313,42 @@ bool DesktopHost::handleKeyReleased(int keyCode) {
     return true;
 }
 
+void DesktopHost::drawGate(engine::OverlayCanvas& c) const {
+    drawDim(c);
+    drawPanel(c, kGatePanel);
+    const Color ink{40, 60, 30, 255};
+    const std::vector<std::string> lines = gateInstruction();
+    const float middle = kGatePanel.midX();
+    drawText(c, lines[0], {middle, kGatePanel.maxY() - 40}, 4, {150, 60, 40, 255});
+    drawText(c, lines[1], {middle, kGatePanel.maxY() - 92}, 3, ink);
+    drawText(c, lines[2], {middle, kGatePanel.maxY() - 140}, 4, ink);
+    // One dot per number, filled once tapped.
+    for (std::size_t i = 0; i < kGateTaskLength; ++i) {
+        const Vec2 dot{middle + (float(i) - float(kGateTaskLength - 1) / 2.0f) * 40.0f,
+                       kGatePanel.maxY() - 186};
+        c.fillCircle(dot, 12, ink);
+        if (i >= progress_) c.fillCircle(dot, 8, {250, 244, 225, 255});
+    }
+    for (int n = 1; n <= int(kGateKeys); ++n) {
+        const Rect key = gateKey(n);
+        const bool down = pressed_ == Hit{Button::GateKey, n};
+        c.fillRect(key, down ? Color{40, 90, 170, 255} : Color{70, 120, 210, 255});
+        drawText(c, std::string(1, char('0' + n)), {key.midX(), key.midY()}, 7,
+                 {255, 255, 255, 255});
+    }
+    const Rect back = gateBackButton();
+    c.fillRect(back, pressed_.button == Button::GateBack ? Color{90, 90, 90, 255}
+                                                         : Color{120, 120, 120, 255});
+    drawBackArrow(c, {back.midX(), back.midY()}, 28, 12);
+}
+
 void DesktopHost::draw(engine::OverlayCanvas& c) {
     if (banner_) {
         const Rect r = bannerRect();
         c.fillRect(r, {40, 48, 64, 235});
         c.fillRect({r.x, r.maxY() - 3, r.width, 3}, {230, 200, 80, 255});
-        for (int i = 0; i < 3; ++i) {
-            c.fillCircle({380.0f + 100.0f * float(i), r.midY()}, 16, {230, 200, 80, 255});
+        for (int i = -1; i <= 1; ++i) {
+            c.fillCircle({r.midX() + 100.0f * float(i), r.midY()}, 16, {230, 200, 80, 255});
         }
     }
     if (interstitialOpen_) {
@@ -257,36 +361,19 @@ void DesktopHost::draw(engine::OverlayCanvas& c) {
     }
     if (exitOpen_) {
         drawDim(c);
-        drawPanel(c);
-        const bool stayDown = pressed_ == Button::Stay;
-        const bool leaveDown = pressed_ == Button::Leave;
+        drawPanel(c, kPanel);
+        const bool stayDown = pressed_.button == Button::Stay;
+        const bool leaveDown = pressed_.button == Button::Leave;
         const Vec2 s = exitStayButton();
         c.fillCircle(s, kButtonRadius,
                      stayDown ? Color{40, 140, 40, 255} : Color{70, 180, 70, 255});
-        // A left arrow: back to the game.
-        c.drawLine({s.x + 36, s.y}, {s.x - 34, s.y}, 16, {255, 255, 255, 255});
-        c.drawLine({s.x - 40, s.y + 4}, {s.x - 6, s.y + 36}, 16, {255, 255, 255, 255});
-        c.drawLine({s.x - 40, s.y - 4}, {s.x - 6, s.y - 36}, 16, {255, 255, 255, 255});
+        drawBackArrow(c, s, 36, 16);
         const Vec2 l = exitLeaveButton();
         c.fillCircle(l, kButtonRadius,
                      leaveDown ? Color{160, 40, 40, 255} : Color{210, 70, 60, 255});
         drawCross(c, l, 30, 16, {255, 255, 255, 255});
     }
-    if (!gateLink_.empty()) {
-        drawDim(c);
-        drawPanel(c);
-        const Vec2 h = gateHoldButton();
-        c.fillCircle(h, kButtonRadius + 18, {210, 210, 200, 255});
-        c.fillArc(h, kButtonRadius + 2, kButtonRadius + 16, float(held_ / kGateHoldSeconds),
-                  {60, 160, 60, 255});
-        c.fillCircle(h, kButtonRadius,
-                     holding_ ? Color{40, 90, 170, 255} : Color{70, 120, 210, 255});
-        // A hand-sized dot: press and hold here.
-        c.fillCircle(h, 22, {255, 255, 255, 255});
-        const Vec2 x = gateCancelButton();
-        c.fillCircle(x, kSmallButtonRadius, {120, 120, 120, 255});
-        drawCross(c, x, 13, 7, {255, 255, 255, 255});
-    }
+    if (!gateLink_.empty()) drawGate(c);
 }
 
 }  // namespace dalewick

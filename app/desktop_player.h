@@ -10,6 +10,10 @@ namespace dalewick {
 struct PlayerOptions {
     std::vector<std::string> assetFolders;
     std::uint32_t seed = 1;
+    // The stand-in banner and interstitial (--ads); off, the host shows no ads.
+    bool ads = false;
+    // Leaves the sound library's own messages on standard error (--sound-log).
+    bool soundLog = false;
 };
 
 // Opens the window, runs the game until the player closes it, and returns the exit status.

@@ -17,9 +17,9 @@
 #include "engine/events.h"
 #include "engine/headless.h"
 #include "engine/log.h"
-#include "engine/numbers.h"
 #include "engine/menu.h"
 #include "engine/node.h"
+#include "engine/numbers.h"
 #include "engine/particles.h"
 #include "engine/screenshot.h"
 #include "engine/sprite.h"
@@ -611,18 +611,43 @@ int runDriver(std::istream& in, std::ostream& out, const DriverOptions& options)
 
 int runScreenshot(const DriverOptions& options, const std::optional<std::string>& scene,
                   std::string_view after, const std::string& file, std::ostream& err) {
+    // The arguments are checked here, so every message speaks of the command line's options.
+    if (scene) {
+        const ScreenEntry* entry = findScreen(*scene);
+        if (entry == nullptr || entry->createScene == nullptr) {
+            err << "dalewick: --scene: "
+                << (entry ? "'" + *scene + "' is not built yet"
+                          : "no screen named '" + *scene + "'")
+                << "; the screens are:";
+            for (const ScreenEntry& s : screens()) {
+                if (s.createScene != nullptr) err << " " << s.className;
+            }
+            err << "\n";
+            return 2;
+        }
+    }
+    constexpr double kMaxSeconds = double(kMaxFrames) * engine::kFrameSeconds;
+    const std::optional<double> seconds = parseNumber(after);
+    if (!seconds || *seconds < 0 || *seconds > kMaxSeconds) {
+        err << "dalewick: --after takes a number of seconds from 0 to 166666, not '" << after
+            << "'\n";
+        return 2;
+    }
     Driver driver(options);
     // The same road as the driver's commands, so a screenshot shows what a script would see.
-    auto step = [&](const std::string& command, std::string_view what) {
+    auto step = [&](const std::string& command) {
         const Json reply = Json::parse(driver.handle(command).value_or("{}"), nullptr, false);
         if (reply.is_object() && reply.value("ok", false)) return true;
-        err << "dalewick: " << what
-            << (reply.is_object() ? reply.value("error", std::string("failed")) : "failed") << "\n";
+        std::string error =
+            reply.is_object() ? reply.value("error", std::string("failed")) : "failed";
+        constexpr std::string_view kDriverWords = "screenshot failed: ";
+        if (error.starts_with(kDriverWords)) error.erase(0, kDriverWords.size());
+        err << "dalewick: --screenshot: " << error << "\n";
         return false;
     };
-    if (!step(scene ? "start " + *scene : std::string("start"), "--scene: ")) return 2;
-    if (!step("wait " + std::string(after), "--after: ")) return 2;
-    if (!step("screenshot " + file, "")) return 1;
+    if (!step(scene ? "start " + *scene : std::string("start"))) return 1;
+    if (!step("wait " + std::string(after))) return 1;
+    if (!step("screenshot " + file)) return 1;
     return 0;
 }
 

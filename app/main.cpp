@@ -15,12 +15,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dalewick [--assets DIR] [--seed N]\n"
+    "usage: dalewick [--ads] [--sound-log] [--assets DIR] [--seed N]\n"
     "       dalewick --driver [--assets DIR] [--seed N]\n"
-    "       dalewick --screenshot FILE --after SECONDS [--scene SCENE] [--assets DIR] [--seed N]\n";
+    "       dalewick --screenshot FILE --after SECONDS [--scene SCENE] [--assets DIR] [--seed N]\n"
+    "  --ads        show the stand-in banner and interstitial in the window\n"
+    "  --sound-log  keep the sound library's own messages\n";
 
 struct Arguments {
     bool driver = false;
+    bool ads = false;
+    bool soundLog = false;
     std::optional<std::string> screenshot;
     std::optional<std::string> after;
     std::optional<std::string> scene;
@@ -52,6 +56,10 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         } else if (a == "--driver") {
             if (args.driver) return std::string("--driver given twice");
             args.driver = true;
+        } else if (a == "--ads" || a == "--sound-log") {
+            bool& flag = a == "--ads" ? args.ads : args.soundLog;
+            if (flag) return std::string(a) + " given twice";
+            flag = true;
         } else if (a == "--screenshot") {
             error = takeValue(i, args.screenshot);
         } else if (a == "--after") {
@@ -80,6 +88,9 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     if (args.driver && args.screenshot)
         return std::string("--driver and --screenshot exclude each other");
     if (args.screenshot && !args.after) return std::string("--screenshot needs --after SECONDS");
+    if ((args.driver || args.screenshot) && (args.ads || args.soundLog))
+        return std::string("--ads and --sound-log go with the window, not ") +
+               (args.driver ? "--driver" : "--screenshot");
     if (!args.screenshot && (args.after || args.scene))
         return std::string("--after and --scene go with --screenshot");
     if (args.screenshot && args.screenshot->empty())
@@ -122,5 +133,7 @@ int main(int argc, char** argv) {
     dalewick::PlayerOptions options;
     options.assetFolders = dalewick::assetSearchPath(args.assets);
     options.seed = args.seed;
+    options.ads = args.ads;
+    options.soundLog = args.soundLog;
     return dalewick::runDesktopPlayer(options);
 }

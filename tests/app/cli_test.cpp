@@ -58,6 +58,9 @@ TEST(CommandLineTest, BadArgumentsPrintUsageAndExitWithTwo) {
         "--screenshot /tmp/x.png --after soon",
         "--screenshot /tmp/x.png --after 1 --scene NoSuchScene",
         "--assets",
+        "--ads --ads",
+        "--driver --ads",
+        "--screenshot /tmp/x.png --after 1 --sound-log",
     };
     for (const char* args : bad) {
         SCOPED_TRACE(args);
@@ -107,7 +110,27 @@ TEST(CommandLineTest, ScreenshotRunsHeadlessAndWritesAPng) {
 
     const Outcome unwritable = run("--screenshot /no/such/folder/x.png --after 0");
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_FALSE(unwritable.err.empty());
+    EXPECT_NE(unwritable.err.find("dalewick: --screenshot: cannot write /no/such/folder/x.png"),
+              std::string::npos)
+        << unwritable.err;
+}
+
+// Each error names the option that is wrong, in the command line's words, never the driver's.
+TEST(CommandLineTest, ScreenshotErrorsSpeakOfTheOptionsAndListTheScreens) {
+    // clang-format off
+    const struct { const char* args; const char* says; } cases[] = {
+        {"--after 1 --scene Nowhere", "dalewick: --scene: no screen named 'Nowhere'; the screens are: MainScene LoadingScene SelectionScene"},
+        {"--after -1", "dalewick: --after takes a number of seconds from 0 to 166666, not '-1'"},
+        {"--after soon", "dalewick: --after takes a number of seconds from 0 to 166666, not 'soon'"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(std::string("--screenshot /tmp/never.png ") + c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("wait"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class Player:
         env = dict(os.environ, DALEWICK_SMOKE="1")
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([BINARY, "--ads"], env=env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, text=True)
         self.lines = []
         self.first_frame = None

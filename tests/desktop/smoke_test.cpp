@@ -109,7 +109,9 @@ class Player {
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(DALEWICK_BINARY), nullptr};
+        // With the stand-in ads, so the interstitial's handshake is played through too.
+        char ads[] = "--ads";
+        char* argv[] = {const_cast<char*>(DALEWICK_BINARY), ads, nullptr};
         if (posix_spawn(&pid_, DALEWICK_BINARY, &actions, nullptr, argv, envp.data()) != 0) {
             pid_ = -1;
         }
