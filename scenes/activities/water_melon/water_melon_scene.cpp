@@ -200,7 +200,7 @@ bool WaterMelonScene::init() {
     sparkle_ = addSparkle();
     bird_ = addBird();
 
-    fan_->runAction(repeatForever(sequence(rotateTo(1.0, 180.0f), rotateTo(1.0, 360.0f))));
+    startTurning(fan_);
     for (Sprite* leaf : swayingLeaves_) startSway(leaf, kLeafSway);
     return true;
 }
