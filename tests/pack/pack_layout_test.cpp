@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
 
 #include "pack_fixture.h"
 
@@ -298,48 +300,136 @@ TEST(PackLayout, TheTruckLockIsOnTheScreenWhereTheTruckParks) {
     EXPECT_GT(basket.y, 30);
 }
 
+// On a 5-inch 16:9 phone the design space is 110.7 by 62.3 mm; 1 dp is 1/160 inch.
+constexpr float kUnitMmAcross = 110.7f / 960.0f;
+constexpr float kUnitMmDown = 62.3f / 640.0f;
+constexpr float kDpMm = 25.4f / 160.0f;
+
+// Every touch target of every screen: 78 units on the short side (48 dp down the phone) where
+// the layout leaves room, and never under 64 (40 dp). A smaller floor names what it is held by.
 TEST(PackLayout, ThingsAChildTouchesAreBigEnoughForAFinger) {
-    const struct {
+    struct Target {
+        const char* screen;
         const char* name;
         float scale;
         float atLeast;
-    } cases[] = {
-        {"animal scene/eating animation/grass/1.png", 1, 80},
-        {"animal scene/dirt/sponge.png", 1, 80},
-        {"garage scene/tool/tyre-brush.png", 1, 80},
-        {"garage scene/tool/hamer.png", 1, 80},
-        {"watermelon scene/shovel/shovel.png", 1, 80},
-        {"watermelon scene/shovel/seed-2.png", 1, 80},
-        {"watermelon scene/rotten watermelon/water-cane.png", 1, 80},
-        {"watermelon scene/BRUSH.png", 1, 80},
-        {"room/tools/brush-for-spider.png", 1, 80},
-        {"room/tools/brush.png", 1, 80},
-        {"room/tools/sponge.png", 1, 80},
-        {"home repairing/house/scissor/2.png", 0.5f, 80},
-        {"market scene/truck/lock.png", 1, 50},
-        {"lake scene/waste/waste/1.png", 1, 64},
-        {"market scene/fruits and vegetables/apple.png", 1, 64},
-        {"market scene/rotten fruits and vegs/tomato.png", 1, 64},
-        {"home repairing/pipe/2.png", 1, 64},
-        {"room/wood baskit/1.png", 1, 54},
-        {"room/lamp.png", 1, 64},
-        {"vineyard field scene/grapes/grapes.png", 1, 64},
-        {"watermelon scene/rotten watermelon/water-melon.png", 0.5f, 64},
-        {"main/play-button.png", 1, 90},
-        {"home.png", 1, 80},
-        {"next.png", 1, 60},
-        {"animal scene/buttons/1.png", 1, 90},
-        {"watermelon scene/BUTTONS/1.png", 1, 90},
-        {"room/buttons/1.png", 1, 90},
+        const char* heldBy;
     };
-    for (const auto& c : cases) {
+    // clang-format off
+    const Target cases[] = {
+        {"MainScene", "main/play-button.png", 1, 78, ""},
+        {"MainScene", "main/more-games.png", 1, 78, ""},
+        {"MainScene", "main/rate-us-button.png", 1, 78, ""},
+        {"MainScene", "main/characters/1/character.png", 1, 78, ""},
+        {"MainScene", "main/characters/2/character.png", 1, 78, ""},
+        {"MainScene", "main/characters/3/character.png", 1, 78, ""},
+        {"MainScene", "main/characters/4/character.png", 1, 78, ""},
+        {"SelectionScene", "home.png", 1, 78, ""},
+        {"SelectionScene", "selection scene/1/names/1.png", 1, 78, ""},
+        {"every activity", "next.png", 1, 78, ""},
+        {"AnimalScene", "animal scene/buttons/1.png", 1, 78, ""},
+        {"AnimalScene", "animal scene/buttons/2.png", 1, 78, ""},
+        {"AnimalScene", "animal scene/buttons/3.png", 1, 78, ""},
+        {"AnimalScene", "animal scene/eating animation/grass/1.png", 1, 78, ""},
+        {"AnimalScene", "animal scene/dirt/sponge.png", 1, 78, ""},
+        {"GarageScene", "garage scene/buttons/tyre-button.png", 1, 78, ""},
+        {"GarageScene", "garage scene/buttons/water-shower-button.png", 1, 78, ""},
+        {"GarageScene", "garage scene/buttons/dent-button.png", 1, 78, ""},
+        {"GarageScene", "garage scene/buttons/air-pump-button.png", 1, 78, ""},
+        {"GarageScene", "garage scene/tool/tyre-brush.png", 1, 78, ""},
+        {"GarageScene", "garage scene/tool/hamer.png", 1, 78, ""},
+        {"GarageScene", "garage scene/tool/ater pipe.png", 1, 78, ""},
+        {"GrapesScene", "vineyard field scene/grapes/grapes.png", 1, 64, "the bunches' places on the vines"},
+        {"HomeRepairingScene", "home repairing/house/buttons/roof-color-button.png", 1, 78, ""},
+        {"HomeRepairingScene", "home repairing/house/buttons/wall-color-button.png", 1, 78, ""},
+        {"HomeRepairingScene", "home repairing/house/buttons/fence-color-button.png", 1, 78, ""},
+        {"HomeRepairingScene", "home repairing/house/buttons/pipe-button.png", 1, 78, ""},
+        {"HomeRepairingScene", "home repairing/house/buttons/scissor-button.png", 1, 78, ""},
+        {"HomeRepairingScene", "home repairing/house/scissor/2.png", 0.5f, 78, ""},
+        {"HomeRepairingScene", "home repairing/pipe/2.png", 1, 64, "the five pieces' places in the pipe window"},
+        {"LakeScene", "lake scene/buttons/dirt-button.png", 1, 78, ""},
+        {"LakeScene", "lake scene/buttons/scissor-button.png", 1, 78, ""},
+        {"LakeScene", "lake scene/buttons/waste-button.png", 1, 78, ""},
+        {"LakeScene", "lake scene/waste/waste/1.png", 1, 64, "seven pieces of waste on the water between the fish"},
+        {"MarketScene", "market scene/buttons/1.png", 1, 78, ""},
+        {"MarketScene", "market scene/buttons/2.png", 1, 78, ""},
+        {"MarketScene", "market scene/truck/lock.png", 1, 64, "the lock sits on the truck's back"},
+        {"MarketScene", "market scene/fruits and vegetables/apple.png", 1, 78, ""},
+        {"MarketScene", "market scene/rotten fruits and vegs/tomato.png", 1, 78, ""},
+        {"PlantScene", "watermelon scene/BUTTONS/2.png", 1, 78, ""},
+        {"RoomCleaningScene", "room/buttons/1.png", 1, 78, ""},
+        {"RoomCleaningScene", "room/tools/brush-for-spider.png", 1, 78, ""},
+        {"RoomCleaningScene", "room/tools/brush.png", 1, 78, ""},
+        {"RoomCleaningScene", "room/tools/sponge.png", 1, 78, ""},
+        {"RoomCleaningScene", "room/wood baskit/2.png", 1, 64, "four loose things apart on the floor, clear of the basket"},
+        {"RoomCleaningScene", "room/lamp.png", 1, 64, "the lamp's place beside the bed"},
+        {"WaterMelonScene", "watermelon scene/BUTTONS/1.png", 1, 78, ""},
+        {"WaterMelonScene", "watermelon scene/shovel/shovel.png", 1, 78, ""},
+        {"WaterMelonScene", "watermelon scene/shovel/seed-2.png", 1, 78, ""},
+        {"WaterMelonScene", "watermelon scene/rotten watermelon/water-cane.png", 1, 78, ""},
+        {"WaterMelonScene", "watermelon scene/BRUSH.png", 1, 78, ""},
+        {"WaterMelonScene", "watermelon scene/rotten watermelon/water-melon.png", 0.5f, 78, ""},
+    };
+    // clang-format on
+    std::printf("%-20s %-56s %13s %10s\n", "screen", "touch target", "units", "short dp");
+    for (const Target& c : cases) {
         const Pt s = sizeOf(c.name, c.scale);
-        EXPECT_GE(std::max(s.x, s.y), c.atLeast) << c.name;
-        EXPECT_GE(std::min(s.x, s.y), std::min(c.atLeast, 50.0f)) << c.name;
+        const float dp = std::min(s.x * kUnitMmAcross, s.y * kUnitMmDown) / kDpMm;
+        std::printf("%-20s %-56s %6.0f x %-4.0f %8.1f\n", c.screen, c.name, s.x, s.y, dp);
+        EXPECT_GE(std::min(s.x, s.y), c.atLeast) << c.name;
+        EXPECT_GE(std::min(s.x, s.y), 64.0f) << c.name;
+        if (c.atLeast < 78) {
+            EXPECT_STRNE(c.heldBy, "") << c.name << ": what keeps it smaller";
+        }
     }
     const Pt arrow = sizeOf("arrow.png");
     EXPECT_GE(arrow.x, 50);
     EXPECT_LE(arrow.x, 80);
+}
+
+// What a child can touch on the menu and the map stands apart at rest (scale 1): one tap is
+// one thing.
+TEST(PackLayout, MenuAndMapTouchTargetsDoNotOverlapAtRest) {
+    struct Placed {
+        const char* name;
+        Pt at;
+    };
+    // clang-format off
+    const Placed menu[] = {
+        {"main/play-button.png", {434.37f, 377}}, {"main/more-games.png", {488.59f, 290}}, {"main/rate-us-button.png", {376.90f, 288}},
+        {"main/characters/1/character.png", {833.24f, 260}}, {"main/characters/2/character.png", {645.63f, 236}},
+        {"main/characters/3/character.png", {260.99f, 200}}, {"main/characters/4/character.png", {122.11f, 198}},
+    };
+    const Placed map[] = {
+        {"home.png", {55.77f, 466}},
+        {"selection scene/1/names/1.png", {138.59f, 302}}, {"selection scene/1/names/2.png", {329.58f, 170}},
+        {"selection scene/1/names/3.png", {444.51f, 248}}, {"selection scene/1/names/4.png", {600, 182}},
+        {"selection scene/1/names/5.png", {740.28f, 332}}, {"selection scene/1/names/6.png", {569.58f, 410}},
+        {"selection scene/1/names/7.png", {440.68f, 381}}, {"selection scene/1/names/8.png", {322.82f, 406}},
+        {"selection scene/1/names/9.png", {432.68f, 491}},
+    };
+    // clang-format on
+    for (const auto& screen : {std::span<const Placed>(menu), std::span<const Placed>(map)}) {
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+            const Box a = boxAt(screen[i].at, sizeOf(screen[i].name));
+            for (std::size_t j = i + 1; j < screen.size(); ++j) {
+                EXPECT_FALSE(a.intersects(boxAt(screen[j].at, sizeOf(screen[j].name))))
+                    << screen[i].name << " and " << screen[j].name;
+            }
+        }
+    }
+}
+
+// A flipped sprite mirrors its picture, and would mirror the words on it.
+TEST(PackLayout, PicturesThatAreFlippedCarryNoWords) {
+    for (const char* name :
+         {"main/duck1.png", "main/duck2.png", "lake scene/hen/1.png", "lake scene/hen/2.png",
+          "animal scene/chick/1.png", "animal scene/chick/2.png", "lake scene/small fishes/1/1.png",
+          "lake scene/small fishes/2/2.png", "lake scene/small fishes/4/1.png"}) {
+        const PictureSpec* p = pictureNamed(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->label, "") << name;
+    }
 }
 
 // Tools wait outside the screen until their button brings them in, and things that leave

@@ -667,8 +667,11 @@ Canvas renderPicture(const PictureSpec& spec) {
                              ? std::max(spec.height * spec.fill * 0.5f, 20.0f)
                              : spec.height / 2.0f;
         const float cx = spec.labelX >= 0 ? spec.width * spec.labelX : spec.width / 2.0f;
-        // Lettering grows with the picture, up to four times the font.
-        const int scale = std::clamp(std::min(spec.width, spec.height) / 32, 1, 4);
+        // Lettering grows with the picture, up to four times the font; on buttons and signs
+        // it fills them as far as the words fit.
+        const int grow =
+            spec.shape == "round" ? spec.height / 20 : std::min(spec.width, spec.height) / 32;
+        const int scale = std::clamp(grow, 1, 4);
         canvas.label(spec.label, cx, spec.labelY >= 0 ? spec.height * spec.labelY : cy, scale);
     }
     return canvas;
