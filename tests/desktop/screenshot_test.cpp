@@ -209,6 +209,38 @@ TEST_F(ScreenshotTest, PictureAppearsWhereItsBoxIs) {
     }
 }
 
+// Edges land on the nearest pixel: a size a hair under whole pixels (as scales leave them)
+// keeps every column and row, and a placement between pixels moves the whole picture.
+TEST_F(ScreenshotTest, PictureEdgesLandOnTheNearestPixel) {
+    struct EdgeCase {
+        const char* name;
+        Vec2 position;
+        float scale;
+        Vec2 firstRed, lastRed, beforeBlack, afterBlack;
+    };
+    // clang-format off
+    const EdgeCase cases[] = {
+        {"a hair under its size", {100.0f, 100.0f}, 0.9999997f, {100, 100}, {199, 149}, {99, 99}, {200, 150}},
+        {"between pixels",        {100.6f, 100.4f}, 1.0f,       {101, 100}, {200, 149}, {100, 99}, {201, 150}},
+        {"partly off the left",   {-0.6f, 100.0f},  0.9999997f, {0, 100},   {98, 149},  {0, 99},   {99, 150}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show([&c](engine::Scene& s) {
+            auto* p = s.addChild(engine::Sprite::create("red.png"));
+            p->setAnchorPoint({0, 0});
+            p->setPosition(c.position);
+            p->setScale(c.scale);
+        });
+        auto s = shot();
+        EXPECT_TRUE(isRed(s->at(c.firstRed)));
+        EXPECT_TRUE(isRed(s->at(c.lastRed)));
+        EXPECT_TRUE(isBlack(s->at(c.beforeBlack)));
+        EXPECT_TRUE(isBlack(s->at(c.afterBlack)));
+    }
+}
+
 TEST_F(ScreenshotTest, FlipAndRotationTurnThePicture) {
     show([](engine::Scene& s) {
         auto* plain = s.addChild(engine::Sprite::create("halves.png"));

@@ -349,7 +349,11 @@ bool FrameRenderer::copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const V
                        int(std::lround(right - left)), int(std::lround(bottom - top))};
     if (src.w <= 0 || src.h <= 0) return true;
     const float cx = p[0].x + (ex + fx) * 0.5f, cy = p[0].y + (ey + fy) * 0.5f;
-    const SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    // Each edge on its nearest pixel: SDL cuts the fractions off, so a picture a hair under
+    // its size (89.99997 wide) would lose a column and go through the slower scaling blit.
+    const float x0 = std::round(cx - w * 0.5f), y0 = std::round(cy - h * 0.5f);
+    const SDL_FRect dst{x0, y0, std::round(cx + w * 0.5f) - x0, std::round(cy + h * 0.5f) - y0};
+    if (dst.w <= 0.0f || dst.h <= 0.0f) return true;
     const double angle = std::atan2(double(ey), double(ex)) * 180.0 / std::numbers::pi;
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
