@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -9,6 +10,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "engine/application.h"
 #include "engine/assets.h"
@@ -358,15 +364,37 @@ bool drawsGlOnTheCpu(SDL_Renderer* renderer) {
     return false;
 }
 
+// False when the process can open no graphics device (Xvfb, a container): OpenGL could then
+// only draw on the processor, and trying it would load a rasteriser only to drop it.
+bool mayHaveGraphicsDevice() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool device = name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0;
+        if (device && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return access("/dev/nvidia0", R_OK | W_OK) == 0;
+#else
+    return true;
+#endif
+}
+
+SDL_Renderer* makeSoftwareRenderer(SDL_Window* window) {
+    // The window's pixels go straight to the display, not through another GL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Renderer* soft = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return soft;
+    return SDL_CreateRenderer(window, -1, 0);
+}
+
 SDL_Renderer* makeRenderer(SDL_Window* window) {
+    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (!chosen && !mayHaveGraphicsDevice()) return makeSoftwareRenderer(window);
     if (SDL_Renderer* r =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
-        if (!drawsGlOnTheCpu(r) || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return r;
+        if (chosen || !drawsGlOnTheCpu(r)) return r;
         SDL_DestroyRenderer(r);
-        // The window's pixels go straight to the display, not through another GL renderer.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Renderer* soft = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return soft;
-        return SDL_CreateRenderer(window, -1, 0);
+        return makeSoftwareRenderer(window);
     }
     if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0)) return r;
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
