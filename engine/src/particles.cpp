@@ -27,8 +27,9 @@ constexpr std::size_t kMaxEmbeddedBytes = 16u << 20;
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-bool isPng(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0;
+// A picture stored as it is, without compression around it.
+bool isPlainPicture(std::span<const std::uint8_t> bytes) {
+    return (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) || isTiff(bytes);
 }
 
 float degreesToRadians(float d) {
@@ -92,7 +93,8 @@ class ConfigReader {
     std::string error_;
 };
 
-// The embedded picture: base64 text (or <data>) of a gzip/zlib stream or of a plain PNG.
+// The embedded picture: base64 text (or <data>) of a gzip/zlib stream or of a plain PNG or
+// TIFF.
 std::optional<std::vector<std::uint8_t>> embeddedPicture(const plist::Value& value,
                                                          std::string& why) {
     std::optional<std::vector<std::uint8_t>> raw;
@@ -109,7 +111,7 @@ std::optional<std::vector<std::uint8_t>> embeddedPicture(const plist::Value& val
         return std::nullopt;
     }
     if (raw->empty()) return raw;
-    if (isPng(*raw)) return raw;
+    if (isPlainPicture(*raw)) return raw;
     std::optional<std::vector<std::uint8_t>> png = inflateData(*raw, kMaxEmbeddedBytes);
     if (!png) {
         why = "\"textureImageData\" is not a gzip-compressed or plain picture";

@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "asset_path.h"
+#include "base64.h"
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "tiff.h"
 
 namespace engine {
 
@@ -55,29 +57,32 @@ std::unique_ptr<Texture> makeStandIn(std::string_view name) {
                                      int(kStandInSize.width), int(kStandInSize.height), true);
 }
 
-// A texture of the bytes, or a logged stand-in when they are not a usable PNG.
+// A texture of the bytes, or a logged stand-in when they are not a usable picture.
 std::unique_ptr<Texture> textureFromBytes(std::string_view name, std::vector<std::uint8_t> bytes) {
-    int w = 0;
-    int h = 0;
-    if (!readPngSize(bytes, w, h)) {
-        log(kTag, "not a PNG picture: " + quotedName(name) + "; showing a stand-in box");
-        return makeStandIn(name);
-    }
-    if (w > kMaxPictureSide || h > kMaxPictureSide) {
-        log(kTag, "picture " + quotedName(name) + " claims " + std::to_string(w) + " by " +
-                      std::to_string(h) + " pixels, more than " + std::to_string(kMaxPictureSide) +
-                      " a side; showing a stand-in box");
-        return makeStandIn(name);
-    }
     // The header alone is not enough: a damaged file's size would give the stand-in, and with
     // it every box and touch test of the sprite, a size nothing in the file backs.
-    if (const std::optional<std::string> fault = checkPngData(bytes)) {
-        log(kTag, "could not decode picture " + quotedName(name) + " (" + *fault +
-                      "); showing a stand-in box");
-        return makeStandIn(name);
+    const PictureCheck check = checkPicture(bytes);
+    switch (check.fault) {
+        case PictureCheck::Fault::None:
+            return std::make_unique<Texture>(std::string(name), std::move(bytes), check.width,
+                                             check.height, false);
+        case PictureCheck::Fault::NotAPicture:
+            log(kTag,
+                "not a PNG or TIFF picture: " + quotedName(name) + "; showing a stand-in box");
+            break;
+        case PictureCheck::Fault::TooLarge:
+            log(kTag, "picture " + quotedName(name) + " " + describePictureFault(check) +
+                          "; showing a stand-in box");
+            break;
+        case PictureCheck::Fault::Damaged:
+            log(kTag, "could not decode picture " + quotedName(name) + " (" + check.why +
+                          "); showing a stand-in box");
+            break;
     }
-    return std::make_unique<Texture>(std::string(name), std::move(bytes), w, h, false);
+    return makeStandIn(name);
 }
+
+constexpr std::uint8_t kGzipMagic[2] = {0x1f, 0x8b};
 
 }  // namespace
 
@@ -259,6 +264,70 @@ std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
     return std::nullopt;
 }
 
+bool isTiff(std::span<const std::uint8_t> bytes) {
+    return tiff::isTiff(bytes);
+}
+
+bool decodeTiff(std::span<const std::uint8_t> bytes, Image& out) {
+    Image decoded;
+    if (!tiff::isTiff(bytes) || tiff::readTiffPixels(bytes, &decoded)) return false;
+    out = std::move(decoded);
+    return true;
+}
+
+PictureCheck checkPicture(std::vector<std::uint8_t>& bytes) {
+    PictureCheck check;
+    using Fault = PictureCheck::Fault;
+    if (bytes.size() >= 2 && bytes[0] == kGzipMagic[0] && bytes[1] == kGzipMagic[1]) {
+        std::optional<std::vector<std::uint8_t>> plain =
+            inflateData(bytes, kMaxInflatedPictureBytes);
+        if (!plain) {
+            check.fault = Fault::Damaged;
+            check.why = "its gzip compression is damaged or it inflates to more than " +
+                        std::to_string(kMaxInflatedPictureBytes >> 20) + " MB";
+            return check;
+        }
+        bytes = std::move(*plain);
+        check.gzipped = true;
+    }
+    const bool png = readPngSize(bytes, check.width, check.height);
+    if (!png && !tiff::isTiff(bytes)) {
+        check.fault = Fault::NotAPicture;
+        return check;
+    }
+    check.format = png ? "PNG" : "TIFF";
+    if (!png && !tiff::readTiffSize(bytes, check.width, check.height, check.why)) {
+        check.fault = Fault::Damaged;
+        return check;
+    }
+    if (check.width > kMaxPictureSide || check.height > kMaxPictureSide) {
+        check.fault = Fault::TooLarge;
+        return check;
+    }
+    std::optional<std::string> fault =
+        png ? checkPngData(bytes) : tiff::readTiffPixels(bytes, nullptr);
+    if (fault) {
+        check.fault = Fault::Damaged;
+        check.why = std::move(*fault);
+    }
+    return check;
+}
+
+std::string describePictureFault(const PictureCheck& check) {
+    switch (check.fault) {
+        case PictureCheck::Fault::None:
+            return {};
+        case PictureCheck::Fault::NotAPicture:
+            return "not a PNG or TIFF picture";
+        case PictureCheck::Fault::TooLarge:
+            return "claims " + std::to_string(check.width) + " by " + std::to_string(check.height) +
+                   " pixels, more than " + std::to_string(kMaxPictureSide) + " a side";
+        case PictureCheck::Fault::Damaged:
+            break;
+    }
+    return "does not decode: " + check.why;
+}
+
 Texture::Texture(std::string name, std::vector<std::uint8_t> bytes, int width, int height,
                  bool standIn)
     : name_(std::move(name)),
@@ -277,13 +346,16 @@ const Image& Texture::image() const {
         return image_;
     };
     if (standIn_) return standIn();
-    if (!gDecoder) {
+    // TIFF is the engine's own (libtiff): picture decoders tend to hand back its alpha
+    // premultiplied.
+    const bool isTiffData = tiff::isTiff(bytes_);
+    if (!isTiffData && !gDecoder) {
         log(kTag,
             "no picture decoder installed; " + quotedName(name_) + " shows as a stand-in box");
         return standIn();
     }
     Image decoded;
-    const bool ok = gDecoder(bytes_, decoded);
+    const bool ok = isTiffData ? decodeTiff(bytes_, decoded) : gDecoder(bytes_, decoded);
     const std::size_t expected = std::size_t(width_) * std::size_t(height_) * 4;
     if (!ok || decoded.width != width_ || decoded.height != height_ ||
         decoded.rgba.size() != expected) {

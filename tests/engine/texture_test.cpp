@@ -231,8 +231,8 @@ TEST_F(TextureCacheTest, AMissingOrBrokenFileIsAStandInLoggedOnce) {
     // clang-format off
     const Case cases[] = {
         {"main/none.png", "asset file not found: \"main/none.png\""},
-        {"notes.png", "not a PNG picture: \"notes.png\""},
-        {"cut.png", "not a PNG picture: \"cut.png\""},
+        {"notes.png", "not a PNG or TIFF picture: \"notes.png\""},
+        {"cut.png", "not a PNG or TIFF picture: \"cut.png\""},
         {"huge.png", "picture \"huge.png\" claims 9000 by 10 pixels"},
         {"cut data.png", "could not decode picture \"cut data.png\" (the file is cut short); showing a stand-in box"},
         {"claims more.png", "could not decode picture \"claims more.png\" (a chunk's checksum is wrong)"},
@@ -313,7 +313,7 @@ TEST_F(TextureCacheTest, AddsPicturesFromMemoryUnderTheirName) {
     engine::Texture* bad = cache().addImageData("bad#embedded", bytesOf("junk"));
     EXPECT_TRUE(bad->isStandIn());
     EXPECT_EQ(bad->size(), engine::kStandInSize);
-    EXPECT_EQ(log.count("not a PNG picture: \"bad#embedded\""), 1);
+    EXPECT_EQ(log.count("not a PNG or TIFF picture: \"bad#embedded\""), 1);
 }
 
 TEST_F(TextureCacheTest, StandInsForMissingNamesAreKeptApartFromFiles) {

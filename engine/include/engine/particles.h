@@ -1,6 +1,6 @@
 // Particle systems from XML plist particle definitions (gravity and radius emitters; picture by
-// file name or embedded as gzip+base64 PNG data). A system starts emitting when it is made and
-// is simulated every frame while it is in the running scene. The particle pool is allocated
+// file name or embedded as gzip+base64 PNG or TIFF data). A system starts emitting when it is made
+// and is simulated every frame while it is in the running scene. The particle pool is allocated
 // once, so a steady frame allocates nothing.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math.h"
@@ -53,6 +54,35 @@ bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 // and image data that inflates to the rows the header promises. Empty when the picture will
 // decode; otherwise what is wrong with it, e.g. "the file is cut short".
 std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes);
+// Whether the bytes start like a TIFF file (either byte order).
+bool isTiff(std::span<const std::uint8_t> bytes);
+// Decodes the first picture of a TIFF file (any kind libtiff reads) into straight RGBA; false
+// when it is not one, is larger than kMaxPictureSide a side or does not decode.
+bool decodeTiff(std::span<const std::uint8_t> bytes, Image& out);
+
+// A gzip-compressed picture inflating to more than this is refused.
+inline constexpr std::size_t kMaxInflatedPictureBytes = std::size_t(64) << 20;
+
+// What the game makes of a picture's bytes, going by their content.
+struct PictureCheck {
+    enum class Fault { None, NotAPicture, TooLarge, Damaged };
+    Fault fault = Fault::None;
+    // "PNG" or "TIFF" once recognised.
+    std::string format;
+    bool gzipped = false;
+    // Known once recognised (for TooLarge, the size the header claims).
+    int width = 0;
+    int height = 0;
+    // For Damaged: what is wrong, e.g. "the file is cut short".
+    std::string why;
+};
+// Checks a picture, PNG or TIFF, plain or gzip-compressed, through to its end without keeping
+// its pixels; a gzip-compressed picture's bytes are replaced by the inflated picture. Usable
+// (Fault::None) only when it is within kMaxPictureSide a side and its data decodes.
+PictureCheck checkPicture(std::vector<std::uint8_t>& bytes);
+// The fault in a few words, e.g. "claims 9000 by 10 pixels, more than 8192 a side"; empty for
+// none.
+std::string describePictureFault(const PictureCheck& check);
 
 class Texture {
   public:
@@ -70,6 +100,13 @@ class Texture {
     // Decoded pixels; decoded on the first call. A picture that fails to decode is logged and
     // shows as the stand-in box of kStandInSize, stretched over the texture's size.
     const Image& image() const;
+    // Hands over the decoded pixels (decoding them first) and lets go of them here, for a
+    // backend that keeps its own copy; asking again decodes again.
+    Image takeImage() const {
+        image();
+        decoded_ = false;
+        return std::exchange(image_, Image{});
+    }
 
     // Slot for a render backend's own copy of the texture.
     mutable std::shared_ptr<void> backendData;
@@ -126,6 +163,8 @@ class SpriteFrameCache {
     bool addSpriteFramesWithFile(std::string_view plistFile);
     // The loaded frame of that name, or null.
     const SpriteFrame* frame(std::string_view name) const;
+    // How many frames are loaded.
+    std::size_t size() const { return frames_.size(); }
     // Forgets every frame; sprites still showing one must not be drawn afterwards.
     void removeAll() { frames_.clear(); }
 
