@@ -1,4 +1,5 @@
-// The command line: the desktop game, the automation driver, or one headless screenshot.
+// The command line: the desktop game, the automation driver, one headless screenshot, or the
+// check of an art pack.
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/asset_check.h"
 #include "app/desktop_player.h"
 #include "app/driver.h"
 #include "app/game_application.h"
@@ -18,8 +20,12 @@ constexpr const char* kUsage =
     "usage: dalewick [--ads] [--sound-log] [--assets DIR] [--seed N]\n"
     "       dalewick --driver [--assets DIR] [--seed N]\n"
     "       dalewick --screenshot FILE --after SECONDS [--scene SCENE] [--assets DIR] [--seed N]\n"
+    "       dalewick --check-assets DIR [--json]\n"
     "  --ads        show the stand-in banner and interstitial in the window\n"
-    "  --sound-log  keep the sound library's own messages\n";
+    "  --sound-log  keep the sound library's own messages\n"
+    "  --check-assets DIR  for an art pack in DIR: every file the game names, what it is and\n"
+    "               what differs from its placeholder; exit status 0 when complete and readable\n"
+    "  --json       the check as JSON, for tools\n";
 
 struct Arguments {
     bool driver = false;
@@ -29,6 +35,8 @@ struct Arguments {
     std::optional<std::string> after;
     std::optional<std::string> scene;
     std::optional<std::string> assets;
+    std::optional<std::string> checkAssets;
+    bool json = false;
     std::uint32_t seed = 1;
     bool seedGiven = false;
     bool help = false;
@@ -68,6 +76,11 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             error = takeValue(i, args.scene);
         } else if (a == "--assets") {
             error = takeValue(i, args.assets);
+        } else if (a == "--check-assets") {
+            error = takeValue(i, args.checkAssets);
+        } else if (a == "--json") {
+            if (args.json) return std::string("--json given twice");
+            args.json = true;
         } else if (a == "--seed") {
             if (args.seedGiven) return std::string("--seed given twice");
             if (i + 1 >= argc) return std::string("--seed needs a value");
@@ -84,6 +97,17 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             return "unknown argument '" + std::string(a) + "'";
         }
         if (error) return error;
+    }
+    if (args.checkAssets) {
+        if (args.driver || args.screenshot || args.after || args.scene || args.assets ||
+            args.seedGiven || args.ads || args.soundLog) {
+            return std::string("--check-assets goes alone (with --json at most)");
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*args.checkAssets, ec))
+            return "--check-assets: '" + *args.checkAssets + "' is not a folder";
+    } else if (args.json) {
+        return std::string("--json goes with --check-assets");
     }
     if (args.driver && args.screenshot)
         return std::string("--driver and --screenshot exclude each other");
@@ -112,6 +136,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    if (args.checkAssets) return dalewick::runAssetCheck(*args.checkAssets, args.json, std::cout);
     if (args.driver) {
         dalewick::DriverOptions options;
         options.assets = args.assets;

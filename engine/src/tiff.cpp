@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "engine/texture.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 // Bounds what one damaged header can make libtiff allocate at once.
 constexpr tmsize_t kMaxSingleAllocation = tmsize_t(512) << 20;
+
+constexpr std::string_view kOpenName = "picture";
 
 struct MemoryFile {
     std::span<const std::uint8_t> bytes;
@@ -84,6 +87,10 @@ int onError(TIFF*, void* user, const char*, const char* format, va_list args) {
         char text[256];
         std::vsnprintf(text, sizeof text, format, args);
         f.error = text;
+        // Some messages start with the name the file was opened under; it says nothing here.
+        if (f.error.starts_with(kOpenName) && f.error.compare(kOpenName.size(), 2, ": ") == 0) {
+            f.error.erase(0, kOpenName.size() + 2);
+        }
     }
     return 1;  // handled: nothing on standard error
 }
@@ -108,8 +115,9 @@ TiffHandle open(MemoryFile& file) {
     TIFFOpenOptionsSetErrorHandlerExtR(options, &onError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &onWarning, &file);
     // "m": no memory mapping; the reads come from the bytes themselves.
-    TiffHandle tif(TIFFClientOpenExt("picture", "rm", &file, &readProc, &writeProc, &seekProc,
-                                     &closeProc, &sizeProc, &mapProc, &unmapProc, options));
+    TiffHandle tif(TIFFClientOpenExt(kOpenName.data(), "rm", &file, &readProc, &writeProc,
+                                     &seekProc, &closeProc, &sizeProc, &mapProc, &unmapProc,
+                                     options));
     TIFFOpenOptionsFree(options);
     if (!tif && file.error.empty()) file.error = "its header is damaged";
     return tif;

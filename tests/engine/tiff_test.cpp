@@ -10,7 +10,7 @@
 #include "engine/particles.h"
 #include "engine/texture.h"
 #include "resource_files.h"
-#include "support/tiff_fixture.h"
+#include "tests/support/tiff_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// A picture's header, its data check, and its decoding through SDL2_image.
+// A picture's header, its data check (PNG or TIFF), and its decoding.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ struct TiffSpec {
     int bits = 8;                                  // 8 or 16
     int photometric = -1;                          // -1: grey or RGB by samples
     int rowsPerStrip = 2;
+    // One straight RGBA colour for every pixel instead of the gradient.
+    std::optional<std::array<std::uint8_t, 4>> solid;
 };
 
 // The straight RGBA colour of the fixture pictures at (x, y), y from the top.
 inline std::array<std::uint8_t, 4> fixturePixel(const TiffSpec& s, int x, int y) {
+    if (s.solid) return *s.solid;
     std::array<std::uint8_t, 4> px{std::uint8_t(30 + 40 * x), std::uint8_t(20 + 50 * y), 200,
                                    std::uint8_t(x == 0 ? 255 : 60 + 40 * y)};
     if (s.samples <= 2) px[1] = px[2] = px[0];
