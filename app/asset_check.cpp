@@ -310,7 +310,7 @@ void checkSheet(Finding& f) {
         if (!frame) absent.push_back("\"" + name + "\"");
         if (frame && !sample) sample = frame;
     }
-    if (!read || !absent.empty() || (sample && sample->texture->isStandIn())) {
+    if (!read || !absent.empty() || !sample || sample->texture->isStandIn()) {
         f.problem = log.joined();
         if (!absent.empty()) {
             std::string list;

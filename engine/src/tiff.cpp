@@ -99,6 +99,11 @@ int onWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
+// What is wrong, with libtiff's own words on it when it had any.
+std::string withDetail(const MemoryFile& file, const char* what) {
+    return file.error.empty() ? std::string(what) : std::string(what) + " (" + file.error + ")";
+}
+
 struct TiffClose {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
@@ -119,7 +124,7 @@ TiffHandle open(MemoryFile& file) {
                                      &seekProc, &closeProc, &sizeProc, &mapProc, &unmapProc,
                                      options));
     TIFFOpenOptionsFree(options);
-    if (!tif && file.error.empty()) file.error = "its header is damaged";
+    if (!tif) file.error = withDetail(file, "its header is damaged or cut short");
     return tif;
 }
 
@@ -132,10 +137,6 @@ bool size(TIFF* tif, int& width, int& height) {
     width = int(w);
     height = int(h);
     return true;
-}
-
-std::string failure(const MemoryFile& file, const char* otherwise) {
-    return file.error.empty() ? std::string(otherwise) : file.error;
 }
 
 std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
@@ -189,7 +190,7 @@ std::optional<std::string> readPlain(TIFF* tif, const MemoryFile& file, const Pl
                                      int width, int height, Image* out) {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     const int samples = l.channels + (l.alpha ? 1 : 0);
-    if (lineSize < tmsize_t(width) * samples) return failure(file, "its rows are damaged");
+    if (lineSize < tmsize_t(width) * samples) return withDetail(file, "its rows are damaged");
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize));
     if (out) {
         out->width = width;
@@ -198,7 +199,7 @@ std::optional<std::string> readPlain(TIFF* tif, const MemoryFile& file, const Pl
     }
     for (int y = 0; y < height; ++y) {
         if (TIFFReadScanline(tif, line.data(), std::uint32_t(y), 0) < 0) {
-            return failure(file, "its pixel data is cut short");
+            return withDetail(file, "its pixel data is damaged or cut short");
         }
         if (!out) continue;
         std::uint8_t* px = out->rgba.data() + std::size_t(y) * std::size_t(width) * 4;
@@ -236,7 +237,7 @@ std::optional<std::string> readGeneral(TIFF* tif, const MemoryFile& file, int wi
         TIFFRGBAImageGet(&img, raster.data(), std::uint32_t(width), std::uint32_t(height));
     const bool alpha = img.alpha != 0;
     TIFFRGBAImageEnd(&img);
-    if (!ok) return failure(file, "its pixel data is cut short");
+    if (!ok) return withDetail(file, "its pixel data is damaged or cut short");
     if (!out) return std::nullopt;
     out->width = width;
     out->height = height;
@@ -275,7 +276,7 @@ bool readTiffSize(std::span<const std::uint8_t> bytes, int& width, int& height, 
         return false;
     }
     if (!size(tif.get(), width, height)) {
-        why = failure(file, "it gives no size");
+        why = withDetail(file, "it gives no size");
         return false;
     }
     return true;
@@ -287,13 +288,41 @@ std::optional<std::string> readTiffPixels(std::span<const std::uint8_t> bytes, I
     if (!tif) return file.error;
     int w = 0;
     int h = 0;
-    if (!size(tif.get(), w, h)) return failure(file, "it gives no size");
+    if (!size(tif.get(), w, h)) return withDetail(file, "it gives no size");
     if (w > kMaxPictureSide || h > kMaxPictureSide) return "larger than any picture can be";
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     if (!TIFFIsCODECConfigured(compression)) {
         return "compressed in a way this build cannot read (scheme " + std::to_string(compression) +
                ")";
+    }
+    // Every strip or tile must lie inside the file: a file cut short is refused before any
+    // buffer for its pixels is made.
+    const bool tiled = TIFFIsTiled(tif.get()) != 0;
+    const std::uint32_t pieces =
+        tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::uint32_t(h));
+    // Separate planes repeat the strips once for each sample.
+    const std::uint32_t stripsPerPlane = (std::uint32_t(h) + rowsPerStrip - 1) / rowsPerStrip;
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+        // Uncompressed pieces have a size known in advance.
+        std::uint64_t needed = 1;
+        if (compression == COMPRESSION_NONE && tiled) {
+            needed = std::uint64_t(TIFFTileSize64(tif.get()));
+        } else if (compression == COMPRESSION_NONE) {
+            const std::uint32_t first = (k % stripsPerPlane) * rowsPerStrip;
+            const std::uint32_t rows =
+                first < std::uint32_t(h) ? std::min(rowsPerStrip, std::uint32_t(h) - first) : 0;
+            needed = std::uint64_t(TIFFVStripSize64(tif.get(), rows));
+        }
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif.get(), k, &failed);
+        const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif.get(), k, &failed);
+        if (failed || count < needed || offset > bytes.size() || count > bytes.size() - offset) {
+            return "its pixel data is cut short";
+        }
     }
     if (const std::optional<PlainLayout> layout = plainLayout(tif.get())) {
         return readPlain(tif.get(), file, *layout, w, h, out);

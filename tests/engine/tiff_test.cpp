@@ -96,6 +96,23 @@ std::uint32_t get(const Bytes& b, std::size_t at, int n) {
     return v;
 }
 
+// A big-endian file whose header claims another size (tags written as one inline value).
+Bytes claiming(Bytes b, std::uint32_t w, std::uint32_t h) {
+    const std::uint32_t ifd = get(b, 4, 4);
+    const std::uint32_t entries = get(b, ifd, 2);
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        const std::size_t at = ifd + 2 + 12 * e;
+        const std::uint32_t tag = get(b, at, 2);
+        if (tag != TIFFTAG_IMAGEWIDTH && tag != TIFFTAG_IMAGELENGTH) continue;
+        const std::uint32_t v = tag == TIFFTAG_IMAGEWIDTH ? w : h;
+        const bool isShort = get(b, at + 2, 2) == TIFF_SHORT;
+        for (int i = 0; i < (isShort ? 2 : 4); ++i) {
+            b[at + 8 + i] = std::uint8_t(v >> (8 * ((isShort ? 1 : 3) - i)));
+        }
+    }
+    return b;
+}
+
 // A big-endian file whose header is intact but whose strips lie beyond its end, as when a
 // file is cut short after a header written first.
 Bytes stripsBeyondTheEnd(Bytes b) {
@@ -118,12 +135,9 @@ Bytes stripsBeyondTheEnd(Bytes b) {
 // Damaged TIFFs fail with a reason and never a size; gzip around a picture is taken off.
 TEST(TiffPictures, DamagedOrWrappedFilesAreJudgedByTheirContent) {
     const Bytes good = tifftest::tiffBytes({});
-    TiffSpec wideSpec;
-    wideSpec.width = 9000;
-    wideSpec.height = 1;
-    wideSpec.samples = 1;
-    wideSpec.rowsPerStrip = 1;
-    const Bytes wide = tifftest::tiffBytes(wideSpec);
+    // One grey row, wider than any picture may be.
+    const Bytes wide =
+        tifftest::tiffBytes({9000, 1, 1, true, COMPRESSION_NONE, EXTRASAMPLE_UNASSALPHA, 8, -1, 1});
     // The pixels come first, the header last: cutting the file takes the header.
     Bytes cutPixels = good;
     cutPixels.erase(cutPixels.begin() + 8, cutPixels.begin() + 40);
@@ -145,6 +159,9 @@ TEST(TiffPictures, DamagedOrWrappedFilesAreJudgedByTheirContent) {
         {"an intact header, its pixels beyond the end", stripsBeyondTheEnd(good), Fault::Damaged, "TIFF"},
         {"the same, compressed", stripsBeyondTheEnd(tifftest::tiffBytes({5, 4, 4, true, COMPRESSION_LZW})), Fault::Damaged, "TIFF"},
         {"9000 pixels wide", wide, Fault::TooLarge, "TIFF"},
+        {"a small file claiming 8192 by 8192", claiming(good, 8192, 8192), Fault::Damaged, "TIFF"},
+        {"the same, 16 bits", claiming(tifftest::tiffBytes({5, 4, 4, true, COMPRESSION_NONE, EXTRASAMPLE_UNASSALPHA, 16}), 8192, 8192), Fault::Damaged, "TIFF"},
+        {"the same, compressed", claiming(tifftest::tiffBytes({5, 4, 4, true, COMPRESSION_ADOBE_DEFLATE}), 8192, 8192), Fault::Damaged, "TIFF"},
         {"TIFF signature, then garbage", restest::bytesOf("MM\0*garbage garbage garbage garbage"sv), Fault::Damaged, "TIFF"},
         {"plain garbage", restest::bytesOf("no picture here, only words and more words"), Fault::NotAPicture, ""},
         {"damaged gzip", restest::bytesOf("\x1f\x8b\x08 this is not gzip at all"), Fault::Damaged, ""},
@@ -236,13 +253,9 @@ TEST_F(TiffTextureTest, ParticleDefinitionsBringTheirOwnPicture) {
 
 TEST_F(TiffTextureTest, ABrokenTiffIsAStandInWithOneLineNamingIt) {
     const Bytes good = tifftest::tiffBytes({});
-    TiffSpec hugeSpec;
-    hugeSpec.width = 20000;
-    hugeSpec.height = 1;
-    hugeSpec.samples = 1;
-    hugeSpec.rowsPerStrip = 1;
     folder.write("cut.tif", Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)));
-    folder.write("huge.tif", tifftest::tiffBytes(hugeSpec));
+    folder.write("huge.tif", tifftest::tiffBytes({20000, 1, 1, true, COMPRESSION_NONE,
+                                                  EXTRASAMPLE_UNASSALPHA, 8, -1, 1}));
     folder.write("junk.png", restest::bytesOf("MM\0*and nothing a TIFF reader could use"sv));
     struct Case {
         const char* name;
