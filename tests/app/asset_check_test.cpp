@@ -18,6 +18,12 @@
 #include "tests/engine/resource_files.h"
 #include "tests/support/tiff_fixture.h"
 
+// Measuring sounds opens the mixer, which loads D-Bus, which keeps its connection until the
+// process ends; nothing of ours is left out of the leak check.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,8 +180,10 @@ TEST(AssetCheck, ParticlesAndSheetsAreCheckedAsTheGameLoadsThem) {
 TEST(AssetCheck, TheCommandLine) {
     ArtPack pack;
     const auto status = [](const std::string& args) {
-        const std::string cmd =
-            std::string("'") + DALEWICK_BINARY + "' " + args + " >/dev/null 2>&1";
+        // The program's own leak check (in sanitizer builds) knows D-Bus's connection too.
+        const std::string cmd = "LSAN_OPTIONS=suppressions='" DALEWICK_SOURCE_DIR
+                                "/tests/desktop/lsan.supp' '" DALEWICK_BINARY "' " +
+                                args + " >/dev/null 2>&1";
         const int raw = std::system(cmd.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
