@@ -60,8 +60,10 @@ std::unique_ptr<Texture> makeStandIn(std::string_view name) {
 // A texture of the bytes, or a logged stand-in when they are not a usable picture.
 std::unique_ptr<Texture> textureFromBytes(std::string_view name, std::vector<std::uint8_t> bytes) {
     // The header alone is not enough: a damaged file's size would give the stand-in, and with
-    // it every box and touch test of the sprite, a size nothing in the file backs.
-    const PictureCheck check = checkPicture(bytes);
+    // it every box and touch test of the sprite, a size nothing in the file backs. Inflating
+    // every picture while a screen is built would cost its first frame milliseconds for each
+    // full-screen picture, so pictures up to twice the design size are checked without it.
+    const PictureCheck check = checkPicture(bytes, PixelCheck::AboveDesignSize);
     switch (check.fault) {
         case PictureCheck::Fault::None:
             return std::make_unique<Texture>(std::string(name), std::move(bytes), check.width,
@@ -188,6 +190,12 @@ class PngRows {
     }
 
     bool complete() const { return pass_ == passCount_; }
+    // The inflated size the header promises.
+    std::uint64_t bytes() const {
+        std::uint64_t n = 0;
+        for (int p = 0; p < passCount_; ++p) n += passes_[p].rows * passes_[p].rowBytes;
+        return n;
+    }
 
   private:
     static constexpr std::uint64_t kMaxExtra = 1 << 20;
@@ -214,7 +222,15 @@ struct Inflater {
 
 }  // namespace
 
-std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The most that deflate packs into one byte: a 258-byte match in a bit or so.
+constexpr std::uint64_t kMostDeflateRatio = 1032;
+
+// checkPngData, or with `inflatePixels` false the same without inflating the pixel data: its
+// chunks' checksums must hold and it must have room for the rows the header promises. That
+// catches every cut, flipped or re-sized file not made to deceive, for the cost of a checksum.
+std::optional<std::string> checkPng(std::span<const std::uint8_t> bytes, bool inflatePixels) {
     int w = 0;
     int h = 0;
     if (!readPngSize(bytes, w, h)) return "not a PNG picture";
@@ -225,6 +241,7 @@ std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
     z_stream& zs = inflater.zs;
     std::array<std::uint8_t, 16384> out;
     bool streamEnded = false;
+    std::uint64_t packed = 0;
     for (std::size_t at = 8;;) {
         if (bytes.size() - at < 12) return "the file is cut short";
         const std::uint32_t length = bigEndian32(bytes.data() + at);
@@ -241,6 +258,8 @@ std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
         at += 12 + std::size_t(length);
         if (std::memcmp(type, "IEND", 4) == 0) break;
         if (std::memcmp(type, "IDAT", 4) != 0 || streamEnded) continue;
+        packed += length;
+        if (!inflatePixels) continue;
         zs.next_in = const_cast<Bytef*>(data);
         zs.avail_in = length;
         do {
@@ -260,8 +279,19 @@ std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
             if (rc == Z_BUF_ERROR) break;
         } while (zs.avail_in > 0 || zs.avail_out == 0);
     }
+    if (!inflatePixels) {
+        if (packed == 0 || rows.bytes() > packed * kMostDeflateRatio + 1024)
+            return "its pixel data is cut short";
+        return std::nullopt;
+    }
     if (!streamEnded || !rows.complete()) return "its pixel data is cut short";
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> checkPngData(std::span<const std::uint8_t> bytes) {
+    return checkPng(bytes, true);
 }
 
 bool isTiff(std::span<const std::uint8_t> bytes) {
@@ -275,7 +305,7 @@ bool decodeTiff(std::span<const std::uint8_t> bytes, Image& out) {
     return true;
 }
 
-PictureCheck checkPicture(std::vector<std::uint8_t>& bytes) {
+PictureCheck checkPicture(std::vector<std::uint8_t>& bytes, PixelCheck pixels) {
     PictureCheck check;
     using Fault = PictureCheck::Fault;
     if (bytes.size() >= 2 && bytes[0] == kGzipMagic[0] && bytes[1] == kGzipMagic[1]) {
@@ -304,8 +334,11 @@ PictureCheck checkPicture(std::vector<std::uint8_t>& bytes) {
         check.fault = Fault::TooLarge;
         return check;
     }
+    const bool inflate =
+        pixels == PixelCheck::Always ||
+        std::uint64_t(check.width) * std::uint64_t(check.height) > kQuickCheckPixels;
     std::optional<std::string> fault =
-        png ? checkPngData(bytes) : tiff::readTiffPixels(bytes, nullptr);
+        png ? checkPng(bytes, inflate) : tiff::readTiffPixels(bytes, nullptr);
     if (fault) {
         check.fault = Fault::Damaged;
         check.why = std::move(*fault);

@@ -128,6 +128,47 @@ TEST(CheckPngData, TakesEveryLayoutPngHasAndOnlyDataThatFillsItsRows) {
     }
 }
 
+// The check a screen's pictures get as it is built: checksums and room for the rows, no
+// inflating, except for pictures over twice the design size.
+TEST(CheckPicture, WithoutInflatingCatchesEveryDamageNotMadeToDeceive) {
+    const Bytes good = pngBytes(30, 20);
+    Bytes claimsMore = good;
+    claimsMore[18] = 0x20;
+    claimsMore[19] = 0;
+    claimsMore[22] = 0x20;
+    claimsMore[23] = 0;
+    Bytes flippedData = good;
+    flippedData[good.size() - 12 - 6] ^= 0x5a;
+    const Bytes rows(20 * (1 + 30 * 4), 0);
+    const Bytes tooFewRows(rows.begin(), rows.end() - 1);
+    struct Case {
+        std::string what;
+        Bytes bytes;
+        std::string fault;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a whole picture", good, ""},
+        {"header size changed, checksum left", claimsMore, "a chunk's checksum is wrong"},
+        {"a flipped byte in the data", flippedData, "a chunk's checksum is wrong"},
+        {"cut inside the data", Bytes(good.begin(), good.begin() + 50), "the file is cut short"},
+        {"no IEND", Bytes(good.begin(), good.end() - 12), "the file is cut short"},
+        {"a mended header far larger than its data", pngOfRows(1000, 1000, 8, 6, 0, rows), "its pixel data is cut short"},
+        {"over twice the design size: inflated in full", pngOfRows(1400, 1000, 8, 6, 0, Bytes(1000 * (1 + 1400 * 4) - 1, 0)), "its pixel data is cut short"},
+        // Made to deceive, within the bound: only a decode tells, which then shows the stand-in.
+        {"one byte short, checksums mended", pngOfRows(30, 20, 8, 6, 0, tooFewRows), ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = c.bytes;
+        const engine::PictureCheck check =
+            engine::checkPicture(bytes, engine::PixelCheck::AboveDesignSize);
+        EXPECT_EQ(check.why, c.fault);
+        EXPECT_EQ(check.fault == engine::PictureCheck::Fault::None, c.fault.empty());
+    }
+}
+
 int gDecodeCalls = 0;
 
 // Decodes only complete files (ending in an IEND chunk) into one colour, as a real decoder

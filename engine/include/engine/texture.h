@@ -76,10 +76,19 @@ struct PictureCheck {
     // For Damaged: what is wrong, e.g. "the file is cut short".
     std::string why;
 };
+// How far checkPicture goes into a PNG's pixel data. Always: it is inflated to its end.
+// AboveDesignSize: only for pictures larger than kQuickCheckPixels; smaller ones pass on their
+// chunks' checksums and their data's room for the rows the header promises, which every cut,
+// flipped or re-sized file not made to deceive fails.
+enum class PixelCheck { Always, AboveDesignSize };
+// Twice the design size in pixels.
+inline constexpr std::uint64_t kQuickCheckPixels =
+    2 * std::uint64_t(kDesignWidth) * std::uint64_t(kDesignHeight);
+
 // Checks a picture, PNG or TIFF, plain or gzip-compressed, through to its end without keeping
 // its pixels; a gzip-compressed picture's bytes are replaced by the inflated picture. Usable
 // (Fault::None) only when it is within kMaxPictureSide a side and its data decodes.
-PictureCheck checkPicture(std::vector<std::uint8_t>& bytes);
+PictureCheck checkPicture(std::vector<std::uint8_t>& bytes, PixelCheck pixels = PixelCheck::Always);
 // The fault in a few words, e.g. "claims 9000 by 10 pixels, more than 8192 a side"; empty for
 // none.
 std::string describePictureFault(const PictureCheck& check);
