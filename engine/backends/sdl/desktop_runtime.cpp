@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <initializer_list>
@@ -14,6 +15,9 @@
 
 #if defined(__linux__)
 #include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 #include "engine/application.h"
@@ -36,6 +40,9 @@ namespace {
 // The longest step the game's clock takes at once, so a stall (a dragged window, a debugger)
 // does not make everything jump.
 constexpr double kMaxFrameSeconds = 0.1;
+// Textures of pictures the shown screen does not use, kept for a quick way back: about six
+// full-window pictures. The screens' own come on top.
+constexpr std::size_t kIdleTextureBytes = std::size_t(16) << 20;
 
 // Desktop keys -> engine key codes. Escape is the phone's back key.
 int engineKeyCode(SDL_Keycode key) {
@@ -92,7 +99,17 @@ class DesktopLoop {
           frame_(renderer),
           renderer_(renderer) {
         frame_.setSkipUndecoded(true);
+        frame_.keepLean(kIdleTextureBytes);
+        if (const char* path = std::getenv("DALEWICK_DRAW_LOG"); path && *path) {
+            drawLog_ = std::fopen(path, "w");
+            if (!drawLog_) log("desktop", std::string("cannot write the draw log ") + path);
+        }
     }
+    ~DesktopLoop() {
+        if (drawLog_) std::fclose(drawLog_);
+    }
+    DesktopLoop(const DesktopLoop&) = delete;
+    DesktopLoop& operator=(const DesktopLoop&) = delete;
 
     int run() {
         // A screen asked for is decoded while the current one still runs.
@@ -133,6 +150,8 @@ class DesktopLoop {
             // A new screen whose pictures are still on their way keeps the last frame on the
             // window for a few frames instead of stalling one frame on them.
             const bool show = frame_.readyToShow(director_) || ++heldFrames_ > kMaxHeldFrames;
+            std::FILE* drawLog = show ? drawLogFor() : nullptr;
+            frame_.logDrawsTo(drawLog);
             if (show) {
                 heldFrames_ = 0;
                 if (options_.overlay && options_.overlay->coversWindow()) {
@@ -142,6 +161,11 @@ class DesktopLoop {
                     frame_.drawFrame(director_);
                 }
                 if (options_.overlay) options_.overlay->draw(frame_);
+            }
+            if (drawLog) {
+                frame_.logDrawsTo(nullptr);
+                std::fprintf(drawLog, "end\n");
+                std::fflush(drawLog);
             }
             const Uint64 drawn = SDL_GetPerformanceCounter();
             if (show) SDL_RenderPresent(renderer_);
@@ -158,6 +182,7 @@ class DesktopLoop {
             if (nextFrame < now - interval()) nextFrame = now;
             // Time left in this frame uploads the pictures of a screen about to be shown.
             frame_.finishAhead(Uint64((nextFrame - 0.002) * freq));
+            releaseFreedMemory();
             const double wait = nextFrame - double(SDL_GetPerformanceCounter()) / freq;
             if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
         }
@@ -166,6 +191,36 @@ class DesktopLoop {
     }
 
   private:
+    // Half a second after a screen shows, what the screen before it let go of (pixels, nodes)
+    // goes back to the system instead of staying with the process.
+    void releaseFreedMemory() {
+#if defined(__GLIBC__)
+        const Node* shown = director_.transition() ? nullptr : director_.activeScene();
+        if (shown != lastShown_) {
+            lastShown_ = shown;
+            trimInFrames_ = kTrimAfterFrames;
+        } else if (trimInFrames_ > 0 && --trimInFrames_ == 0) {
+            malloc_trim(0);
+        }
+#endif
+    }
+
+    // The draw log when this frame is the one logged for its screen: each screen once, a second
+    // after it first shows, headed by "screen <class>".
+    std::FILE* drawLogFor() {
+        if (!drawLog_ || director_.transition()) return nullptr;
+        const std::string* cls = screenClass(director_.activeScene());
+        const std::string name = cls ? *cls : std::string("-");
+        if (name != drawLogScreen_) {
+            drawLogScreen_ = name;
+            framesShown_ = 0;
+        }
+        if (++framesShown_ != kDrawLogAfterFrames || !loggedScreens_.insert(name).second)
+            return nullptr;
+        std::fprintf(drawLog_, "screen %s\n", name.c_str());
+        return drawLog_;
+    }
+
     // "frame <n> <total> <input> <update> <draw> <present>", in microseconds.
     void trace(std::initializer_list<Uint64> parts, double freq) {
         std::fprintf(stderr, "frame %llu", static_cast<unsigned long long>(frames_));
@@ -177,6 +232,8 @@ class DesktopLoop {
         if (name != tracedScene_) {
             tracedScene_ = name;
             std::fprintf(stderr, "scene %s\n", name.c_str());
+            std::fprintf(stderr, "textures %zu, %zu bytes\n", frame_.uploadedTextures(),
+                         frame_.uploadedBytes());
         }
     }
 
@@ -344,6 +401,14 @@ class DesktopLoop {
     int heldFrames_ = 0;
     static constexpr int kMaxHeldFrames = 30;
     std::string tracedScene_ = "\x01";
+    const Node* lastShown_ = nullptr;
+    int trimInFrames_ = 0;
+    static constexpr int kTrimAfterFrames = 30;
+    std::FILE* drawLog_ = nullptr;
+    std::string drawLogScreen_;
+    int framesShown_ = 0;
+    static constexpr int kDrawLogAfterFrames = 60;
+    std::set<std::string> loggedScreens_;
 };
 
 // True when the renderer draws through OpenGL on the CPU (Mesa's llvmpipe or softpipe, as under
@@ -410,6 +475,11 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                           double(SDL_GetPerformanceFrequency());
         std::fprintf(stderr, "start %s %.1f ms\n", what, ms);
     };
+#if defined(__GLIBC__)
+    // Pictures' pixels come and go by the megabyte, on worker threads too: straight from and
+    // back to the system, so that what a screen let go does not stay with the process.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Touches reach the game as touches; their mouse copies would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -104,10 +104,8 @@ void decodeAll(const std::vector<const Texture*>& pictures) {
 }  // namespace
 
 void installImageDecoder() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    IMG_Init(IMG_INIT_PNG);
+    static const bool initialised = (IMG_Init(IMG_INIT_PNG), true);
+    (void)initialised;
     setImageDecoder(&decodeWithSdlImage);
 }
 
@@ -227,11 +225,11 @@ Upload PictureUploads::upload(const Texture* texture) {
     auto it = textures_.find(texture);
     if (it != textures_.end()) {
         if (it->second.token.lock() == texture->backendData) {
-            return {it->second.texture, it->second.opaque};
+            it->second.lastFrame = frame_;
+            return {it->second.texture, it->second.opaque, it->second.width, it->second.height};
         }
         // A new picture at the address of one that was freed.
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        textures_.erase(it);
+        drop(it);
     }
     // A worker may be decoding this very picture: let the workers finish first, or, for the
     // incoming screen of a transition, leave the picture out until they have.
@@ -245,37 +243,89 @@ Upload PictureUploads::upload(const Texture* texture) {
             w.wait();
         }
     }
-    const Image& image = texture->image();
+    // Pixels let go are decoded again should the texture be dropped. A stand-in box is kept,
+    // so a picture that fails is reported once; so is any picture of the box's size.
+    const Image& decoded = texture->image();
+    const bool standInSized =
+        decoded.width == int(kStandInSize.width) && decoded.height == int(kStandInSize.height);
+    const bool own = releaseDecoded_ && !texture->isStandIn() && !standInSized &&
+                     decoded.width == texture->pixelsWide() &&
+                     decoded.height == texture->pixelsHigh();
+    Image image = own ? texture->takeImage() : decoded;
     SDL_Texture* tex = nullptr;
     bool opaque = !image.rgba.empty();
-    for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4) opaque = image.rgba[i] == 255;
-    if (image.width > 0 && image.height > 0 &&
-        image.rgba.size() >= std::size_t(image.width) * std::size_t(image.height) * 4) {
+    const std::size_t bytes = std::size_t(image.width) * std::size_t(image.height) * 4;
+    if (image.width > 0 && image.height > 0 && image.rgba.size() >= bytes) {
         // ARGB8888 is the window surface's own order, which the software renderer blends with
         // its fast blitters (other orders take a per-pixel conversion on every draw).
         tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                 image.width, image.height);
         if (tex) {
-            std::vector<std::uint8_t> argb(image.rgba.size());
-            SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
-                              image.width * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
-                              image.width * 4);
-            SDL_UpdateTexture(tex, nullptr, argb.data(), image.width * 4);
+            std::uint8_t* px = image.rgba.data();
+            for (std::size_t i = 0; i < bytes; i += 4) {
+                opaque = opaque && px[i + 3] == 255;
+                if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) std::swap(px[i], px[i + 2]);
+            }
+            if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN) {
+                std::vector<std::uint8_t> argb(bytes);
+                SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, px,
+                                  image.width * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                                  image.width * 4);
+                image.rgba.swap(argb);
+            }
+            SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            bytes_ += bytes;
         } else {
+            for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4)
+                opaque = image.rgba[i] == 255;
             log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
         }
     }
     // Remembered even when it failed, so a failing picture is tried and reported once.
-    textures_[texture] = Uploaded{texture->backendData, tex, opaque};
-    return {tex, opaque};
+    textures_[texture] =
+        Uploaded{texture->backendData, tex, opaque, image.width, image.height, frame_};
+    return {tex, opaque, image.width, image.height};
+}
+
+void PictureUploads::drop(std::unordered_map<const Texture*, Uploaded>::iterator it) {
+    if (it->second.texture) {
+        SDL_DestroyTexture(it->second.texture);
+        bytes_ -= std::size_t(it->second.width) * std::size_t(it->second.height) * 4;
+    }
+    textures_.erase(it);
+}
+
+void PictureUploads::trim(const std::vector<const Node*>& shown, std::size_t idleBudget) {
+    forgetFreed();
+    std::vector<const Texture*> used;
+    for (const Node* scene : shown) {
+        if (scene) collectTextures(*scene, used);
+    }
+    const std::unordered_set<const Texture*> keep(used.begin(), used.end());
+    std::vector<std::pair<std::uint64_t, const Texture*>> idle;
+    std::size_t idleBytes = 0;
+    for (const auto& [texture, uploaded] : textures_) {
+        // Failed uploads stay remembered; pictures a worker may be decoding are left alone.
+        if (!uploaded.texture || keep.count(texture)) continue;
+        if (ahead_ && ahead_->members.count(texture)) continue;
+        idle.emplace_back(uploaded.lastFrame, texture);
+        idleBytes += std::size_t(uploaded.width) * std::size_t(uploaded.height) * 4;
+    }
+    if (idleBytes <= idleBudget) return;
+    std::sort(idle.begin(), idle.end());
+    for (const auto& [frame, texture] : idle) {
+        if (idleBytes <= idleBudget) break;
+        auto it = textures_.find(texture);
+        idleBytes -= std::size_t(it->second.width) * std::size_t(it->second.height) * 4;
+        drop(it);
+    }
 }
 
 void PictureUploads::forgetFreed() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.token.expired()) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
+            drop(it++);
         } else {
             ++it;
         }

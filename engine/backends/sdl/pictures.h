@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <unordered_map>
@@ -20,7 +21,8 @@ class Texture;
 
 namespace engine::sdl {
 
-// Installs SDL2_image's decoder as the engine's picture decoder (once; later calls do nothing).
+// Installs SDL2_image's decoder as the engine's picture decoder, again should another have been
+// installed since.
 void installImageDecoder();
 
 // Decodes the pictures of the tree under root on worker threads. Nothing may touch those
@@ -33,10 +35,13 @@ struct Upload {
     SDL_Texture* texture = nullptr;
     // Every pixel fully opaque: drawn without blending when the node is opaque too.
     bool opaque = false;
+    // The uploaded pixels' size (a stand-in box's own, for a picture that did not decode).
+    int width = 0;
+    int height = 0;
 };
 
 // The SDL textures of one renderer's pictures, uploaded on first use and dropped once their
-// picture is freed.
+// picture is freed or they are trimmed.
 class PictureUploads {
   public:
     // Uploads to renderer, which must outlive this object.
@@ -67,16 +72,29 @@ class PictureUploads {
     // While true (and allowed), a picture still being decoded by prepareAhead's workers is
     // left out (upload returns no texture) instead of waited for.
     void setSkipping(bool skipping) { skipping_ = skipping; }
+    // When on, a picture's decoded pixels are let go once uploaded: the texture is the one copy
+    // kept (a window's player); off, they stay for the next renderer (screenshots).
+    void setReleaseDecoded(bool release) { releaseDecoded_ = release; }
     // Destroys the textures of pictures that no longer exist.
     void forgetFreed();
-    // SDL textures made so far.
+    // Counts a frame drawn (for which textures were drawn last).
+    void nextFrame() { ++frame_; }
+    // Destroys the least recently drawn textures that no node under the shown scenes uses
+    // until those left weigh at most idleBudget bytes.
+    void trim(const std::vector<const Node*>& shown, std::size_t idleBudget);
+    // SDL textures held now.
     std::size_t size() const { return textures_.size(); }
+    // Bytes of pixels those textures hold.
+    std::size_t bytes() const { return bytes_; }
 
   private:
     struct Uploaded {
         std::weak_ptr<void> token;
         SDL_Texture* texture = nullptr;
         bool opaque = false;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastFrame = 0;
     };
     // Pictures being decoded by prepareAhead's workers.
     struct AheadJob {
@@ -91,6 +109,8 @@ class PictureUploads {
     bool isUploaded(const Texture* texture) const;
     // Waits for every worker of the job (the textures are then safe to touch here).
     void joinAhead();
+    // Destroys an upload's texture and forgets it.
+    void drop(std::unordered_map<const Texture*, Uploaded>::iterator it);
 
     SDL_Renderer* renderer_;
     std::unordered_map<const Texture*, Uploaded> textures_;
@@ -101,6 +121,9 @@ class PictureUploads {
     const Node* decodedScene_ = nullptr;
     bool skipping_ = false;
     bool skipAllowed_ = false;
+    bool releaseDecoded_ = false;
+    std::uint64_t frame_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -55,6 +56,26 @@ std::uint8_t toByte(float v) {
     return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// A picture's name as one word of the draw log: blanks and percent signs escaped.
+std::string logName(const Texture* texture) {
+    std::string out;
+    for (char c : texture ? texture->name() : std::string("-")) {
+        if (c == ' ')
+            out += "%20";
+        else if (c == '%')
+            out += "%25";
+        else
+            out += c;
+    }
+    return out;
+}
+
+int blendOf(SDL_Texture* tex) {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(tex, &mode);
+    return int(mode);
+}
+
 }  // namespace
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer), pictures_(renderer) {}
@@ -94,6 +115,7 @@ void FrameRenderer::drawFrame(Director& director) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
 
+    pictures_.nextFrame();
     if (++drawnFrames_ % kSweepEveryFrames == 0) pictures_.forgetFreed();
 
     const TransitionState* t = director.transition();
@@ -123,8 +145,14 @@ void FrameRenderer::drawFrame(Director& director) {
         pictures_.setSkipping(false);
         return;
     }
-    pictures_.decodeAhead(director.activeScene());
-    drawScene(director.activeScene(), 1.0f);
+    const Node* scene = director.activeScene();
+    if (idleBudget_ != kNoBudget &&
+        (scene != trimmedScene_ || drawnFrames_ % kSweepEveryFrames == 0)) {
+        trimmedScene_ = scene;
+        pictures_.trim({scene}, idleBudget_);
+    }
+    pictures_.decodeAhead(scene);
+    drawScene(scene, 1.0f);
 }
 
 void FrameRenderer::drawScene(const Node* scene, float alpha) {
@@ -152,10 +180,8 @@ void FrameRenderer::drawNode(const Node& node, const Affine& world, float alpha)
 void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float alpha) {
     const Texture* texture = sprite.texture();
     if (!texture) return;  // an empty sprite (a target zone) shows nothing
-    const auto [tex, opaque] = pictures_.upload(texture);
+    const auto [tex, opaque, texW, texH] = pictures_.upload(texture);
     if (!tex) return;
-    const int texW = texture->image().width;
-    const int texH = texture->image().height;
     const auto a = toByte(float(sprite.opacity()) / 255.0f * alpha);
     if (a == 0) return;
     const SDL_Color color{255, 255, 255, a};
@@ -209,23 +235,23 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
     }
     // Blending an opaque picture changes nothing but costs a read of every pixel below.
     SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    drawing_ = texture;
     drawQuad(tex, world, pos, uv, texW, texH, color);
 }
 
 void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, float alpha) {
     const Texture* texture = item.currentTexture();
     if (!texture) return;
-    const auto [tex, opaque] = pictures_.upload(texture);
+    const auto [tex, opaque, texW, texH] = pictures_.upload(texture);
     if (!tex) return;
     const auto a = toByte(float(item.opacity()) / 255.0f * alpha);
     if (a == 0) return;
-    const int texW = texture->image().width;
-    const int texH = texture->image().height;
     // Each look shows at its own picture's size from the button's lower-left corner.
     const Size s = texture->size();
     const Vec2 pos[4] = {{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}};
     const Vec2 uv[4] = {{0, float(texH)}, {float(texW), float(texH)}, {float(texW), 0}, {0, 0}};
     SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    drawing_ = texture;
     drawQuad(tex, world, pos, uv, texW, texH, SDL_Color{255, 255, 255, a});
 }
 
@@ -292,8 +318,21 @@ void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& wo
     }
     if (indices_.empty()) return;
     setBlend(tex, config.blend.src, config.blend.dst);
+    drawing_ = system.texture();
+    logGeometry(tex, vertices_.data(), int(vertices_.size()));
     SDL_RenderGeometry(renderer_, tex, vertices_.data(), int(vertices_.size()), indices_.data(),
                        int(indices_.size()));
+}
+
+void FrameRenderer::logGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count) {
+    if (!drawLog_) return;
+    std::fprintf(drawLog_, "geometry %s %d %d", logName(drawing_).c_str(), blendOf(tex), count);
+    for (int k = 0; k < count; ++k) {
+        std::fprintf(drawLog_, " %g %g %d %d %d %d %g %g", v[k].position.x, v[k].position.y,
+                     v[k].color.r, v[k].color.g, v[k].color.b, v[k].color.a, v[k].tex_coord.x,
+                     v[k].tex_coord.y);
+    }
+    std::fprintf(drawLog_, "\n");
 }
 
 void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (&pos)[4],
@@ -319,6 +358,7 @@ void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (
     const bool uAlongEdge = v[0].tex_coord.x != v[1].tex_coord.x;
     if ((horizontal && !uAlongEdge) || (vertical && uAlongEdge)) v[2].position.x += 0.01f;
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    logGeometry(tex, v, 4);
     SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
 }
 
@@ -358,6 +398,11 @@ bool FrameRenderer::copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const V
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
     // A copy rather than two triangles: the software renderer blits it with its fast blitters.
+    if (drawLog_) {
+        std::fprintf(drawLog_, "copy %s %d %d %d %d %g %g %g %g %g %d %d %d %d %d %d\n",
+                     logName(drawing_).c_str(), src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w,
+                     dst.h, angle, flip, blendOf(tex), color.r, color.g, color.b, color.a);
+    }
     SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     return true;
 }
@@ -456,6 +501,12 @@ void FrameRenderer::fillPolygon(const std::vector<Vec2>& ring, Color c) {
         indices_.push_back(k + 1);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (drawLog_) {
+        std::fprintf(drawLog_, "polygon %d %d %d %d %d", c.r, c.g, c.b, c.a, int(ring.size()));
+        for (const SDL_Vertex& v : vertices_)
+            std::fprintf(drawLog_, " %g %g", v.position.x, v.position.y);
+        std::fprintf(drawLog_, "\n");
+    }
     SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), int(vertices_.size()), indices_.data(),
                        int(indices_.size()));
 }
@@ -468,6 +519,10 @@ void FrameRenderer::fillRect(const Rect& r, Color c) {
                          std::fabs(b.y - a.y)};
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    if (drawLog_) {
+        std::fprintf(drawLog_, "rect %d %d %d %d %g %g %g %g\n", c.r, c.g, c.b, c.a, rect.x, rect.y,
+                     rect.w, rect.h);
+    }
     SDL_RenderFillRectF(renderer_, &rect);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "draw_list.h"
@@ -16,6 +17,7 @@ namespace engine {
 class Director;
 class Node;
 class Sprite;
+class Texture;
 class MenuItemImage;
 class ParticleSystem;
 }  // namespace engine
@@ -45,8 +47,18 @@ class FrameRenderer : public OverlayCanvas {
     // On a live window the incoming screen of a transition may show without the pictures still
     // being decoded for a frame or two; a screenshot always waits for them.
     void setSkipUndecoded(bool allowed) { pictures_.setSkipAllowed(allowed); }
-    // SDL textures made so far (for tests).
+    // For a window's player: decoded pixels are let go once uploaded, and the textures of
+    // pictures the shown screen does not use are kept up to idleBudget bytes.
+    void keepLean(std::size_t idleBudget) {
+        pictures_.setReleaseDecoded(true);
+        idleBudget_ = idleBudget;
+    }
+    // While out is not null, every call made of SDL is written to it, one a line, in the form
+    // the plain reference program of bench/ reads: "copy", "geometry", "polygon", "rect".
+    void logDrawsTo(std::FILE* out) { drawLog_ = out; }
+    // SDL textures held now, and the bytes of their pixels (for tests).
     std::size_t uploadedTextures() const { return pictures_.size(); }
+    std::size_t uploadedBytes() const { return pictures_.bytes(); }
 
     // Overlay shapes, drawn at once over the frame.
     void fillRect(const Rect& r, Color c) override;
@@ -76,6 +88,7 @@ class FrameRenderer : public OverlayCanvas {
     void setBlend(SDL_Texture* tex, int src, int dst);
     SDL_FPoint toPixels(Vec2 design) const;
     void fillPolygon(const std::vector<Vec2>& ring, Color c);
+    void logGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count);
 
     SDL_Renderer* renderer_;
     PictureUploads pictures_;
@@ -94,6 +107,13 @@ class FrameRenderer : public OverlayCanvas {
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::uint64_t drawnFrames_ = 0;
+    static constexpr std::size_t kNoBudget = std::size_t(-1);
+    std::size_t idleBudget_ = kNoBudget;
+    std::FILE* drawLog_ = nullptr;
+    // The picture being drawn (for the draw log).
+    const Texture* drawing_ = nullptr;
+    // The screen the textures were last trimmed for.
+    const Node* trimmedScene_ = nullptr;
 };
 
 }  // namespace engine::sdl
