@@ -115,6 +115,9 @@ class DesktopLoop {
         // A screen asked for is decoded while the current one still runs.
         const std::uint64_t replaceHook = director_.replaceRequested.connect(
             [this](const Scene& next, TransitionKind, float) { frame_.prepareAhead(next); });
+        // The first screen's pictures, decoded while the window was made, go up before its
+        // first frame rather than in it.
+        if (const Scene* first = director_.runningScene()) frame_.preload(*first);
         const int status = loop();
         director_.replaceRequested.disconnect(replaceHook);
         return status;

@@ -38,6 +38,8 @@ class FrameRenderer : public OverlayCanvas {
     // Starts decoding the pictures of a screen that is about to be shown, on worker threads,
     // while the current frames go on.
     void prepareAhead(const Node& scene) { pictures_.prepareAhead(scene); }
+    // Uploads every picture of the tree under root now, before a frame needs it.
+    void preload(const Node& root) { pictures_.preload(root); }
     // Until deadline (a performance-counter value), waits for the decoding started by
     // prepareAhead and uploads what it decoded; later frames finish what is left.
     void finishAhead(Uint64 deadline) { pictures_.finishAhead(deadline); }
