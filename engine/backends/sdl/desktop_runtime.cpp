@@ -442,7 +442,8 @@ bool mayHaveGraphicsDevice() {
         const bool device = name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0;
         if (device && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
     }
-    return access("/dev/nvidia0", R_OK | W_OK) == 0;
+    // NVIDIA's own driver, and the one of Windows' Linux subsystem.
+    return access("/dev/nvidia0", R_OK | W_OK) == 0 || access("/dev/dxg", R_OK | W_OK) == 0;
 #else
     return true;
 #endif
