@@ -190,6 +190,40 @@ TEST_F(KitScreenTest, APouringCanPutBackEndsTheShowerAndKeepsItsStoppedSpray) {
     EXPECT_TRUE(KitScreen::putCanBack(s.tool, KitScreen::kHome, watering, false, nullptr));
 }
 
+TEST_F(KitScreenTest, TurningTakesTwoSecondsARoundEitherWay) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    startTurning(s.first, 360.0f);
+    startTurning(s.second, -360.0f);
+    struct Moment {
+        double at;
+        float degrees;
+    };
+    // Half a turn a second; at the end of a round it starts again from nought.
+    const std::vector<Moment> moments{{0.5, 90.0f}, {1.0, 180.0f}, {1.5, 270.0f}, {2.5, 90.0f}};
+    atSeconds(moments, [&](const Moment& m) {
+        EXPECT_NEAR(s.first->rotation(), m.degrees, 1e-3f);
+        EXPECT_NEAR(s.second->rotation(), -m.degrees, 1e-3f);
+    });
+}
+
+TEST_F(KitScreenTest, CuttingLoopsItsSoundAndSnipsEveryFifthOfASecond) {
+    start<KitScreen>();
+    KitScreen& s = screen();
+    s.startCutting(s.tool);
+    ASSERT_EQ(looping(), std::vector<std::string>{std::string(kCuttingSound)});
+    struct Moment {
+        int frame;
+        std::string_view picture;
+    };
+    const std::vector<Moment> moments{
+        {1, kScissorsSnipFile}, {11, kScissorsSnipFile}, {12, kScissorsFile},
+        {23, kScissorsFile},    {24, kScissorsSnipFile},
+    };
+    atFrames(moments, [&](const Moment& m) { EXPECT_EQ(s.tool->textureFile(), m.picture); });
+    EXPECT_EQ(plays(kCuttingSound), 1);
+}
+
 TEST_F(KitScreenTest, ANumberedPictureTakesTheNumberInPlaceOfItsMark) {
     start<KitScreen>();
     KitScreen& s = screen();
@@ -275,40 +309,6 @@ TEST(ActivityKit, AnItemCoversAMarkByTheMarksPlaceInTheDesignSpace) {
         item->setPosition(c.corner);
         EXPECT_EQ(KitProbe::covers(item.get(), mark), c.covers) << c.corner.x << ", " << c.corner.y;
     }
-}
-
-TEST_F(KitScreenTest, TurningTakesTwoSecondsARoundEitherWay) {
-    start<KitScreen>();
-    KitScreen& s = screen();
-    startTurning(s.first, 360.0f);
-    startTurning(s.second, -360.0f);
-    struct Moment {
-        double at;
-        float degrees;
-    };
-    // Half a turn a second; at the end of a round it starts again from nought.
-    const std::vector<Moment> moments{{0.5, 90.0f}, {1.0, 180.0f}, {1.5, 270.0f}, {2.5, 90.0f}};
-    atSeconds(moments, [&](const Moment& m) {
-        EXPECT_NEAR(s.first->rotation(), m.degrees, 1e-3f);
-        EXPECT_NEAR(s.second->rotation(), -m.degrees, 1e-3f);
-    });
-}
-
-TEST_F(KitScreenTest, CuttingLoopsItsSoundAndSnipsEveryFifthOfASecond) {
-    start<KitScreen>();
-    KitScreen& s = screen();
-    s.startCutting(s.tool);
-    ASSERT_EQ(looping(), std::vector<std::string>{std::string(kCuttingSound)});
-    struct Moment {
-        int frame;
-        std::string_view picture;
-    };
-    const std::vector<Moment> moments{
-        {1, kScissorsSnipFile}, {11, kScissorsSnipFile}, {12, kScissorsFile},
-        {23, kScissorsFile},    {24, kScissorsSnipFile},
-    };
-    atFrames(moments, [&](const Moment& m) { EXPECT_EQ(s.tool->textureFile(), m.picture); });
-    EXPECT_EQ(plays(kCuttingSound), 1);
 }
 
 TEST(ActivityKit, RubStepsStopAtTheirFloorWithoutWrapping) {
