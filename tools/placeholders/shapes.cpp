@@ -451,6 +451,15 @@ const std::map<std::string, Painter, std::less<>>& painters() {
              c.rect(b.x + 12, b.y + 12, b.w - 24, b.h - 24, s.color);
              for (float f : {0.33f, 0.66f}) c.rect(b.x, b.fy(f), b.w, 12, s.accent);
          }},
+        {"air line",
+         [](Canvas& c, Box b, const PictureSpec& s) {
+             // The pump's line, left of where the picture is anchored: it rises from the pump's
+             // outlet and runs to a chuck at the left end, on the tyre being filled.
+             const float t = std::max(6.0f, b.h * 0.14f);
+             c.line(b.fx(0.34f), b.y, b.fx(0.3f), b.fy(0.3f), t, s.color);
+             c.line(b.fx(0.3f), b.fy(0.3f), b.fx(0.1f), b.fy(0.46f), t, s.color);
+             c.rect(b.fx(0.04f), b.fy(0.3f), b.w * 0.08f, b.h * 0.32f, s.accent);
+         }},
         {"tube",
          [](Canvas& c, Box b, const PictureSpec& s) {
              c.rect(b.x, b.y, b.w, b.h, s.color);
