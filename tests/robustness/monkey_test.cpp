@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "scenes/screens.h"
+#include "robustness_files.h"
 
 namespace {
 
 using dalewick::monkey::checkState;
 using Json = nlohmann::json;
-
-// Start-up through the main menu ("") and every screen class built so far.
-std::vector<std::string> screensBuilt() {
-    std::vector<std::string> names{""};
-    for (const dalewick::ScreenEntry& s : dalewick::screens())
-        if (s.createScene) names.emplace_back(s.className);
-    return names;
-}
 
 class MonkeyStream : public ::testing::TestWithParam<std::string> {};
 
@@ -42,10 +34,8 @@ TEST_P(MonkeyStream, EveryBatchLeavesASaneState) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MonkeyStream, ::testing::ValuesIn(screensBuilt()),
-                         [](const auto& param) {
-                             return param.param.empty() ? std::string("StartUp") : param.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, MonkeyStream, ::testing::ValuesIn(robust::startUpAndScreens()),
+                         robust::screenTestName);
 
 TEST(MonkeyCheck, FindsWhatNoStateMayHold) {
     const Json sane = Json::parse(R"({"time": 0.5, "frame": 30, "scene": "MainScene",

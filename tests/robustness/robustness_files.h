@@ -1,5 +1,5 @@
-// What the robustness tests share: a throw-away art folder, the pack's own files, damaged
-// copies of them, and one driver command at a time.
+// What the robustness tests share: the screens to run on, a throw-away art folder, the pack's
+// own files, damaged copies of them, and one driver command at a time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,10 +15,24 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "scenes/screens.h"
 
 namespace robust {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Start-up through the main menu ("") and every screen class built so far.
+inline std::vector<std::string> startUpAndScreens() {
+    std::vector<std::string> names{""};
+    for (const dalewick::ScreenEntry& s : dalewick::screens())
+        if (s.createScene) names.emplace_back(s.className);
+    return names;
+}
+
+// The test name of one of those.
+inline std::string screenTestName(const ::testing::TestParamInfo<std::string>& param) {
+    return param.param.empty() ? std::string("StartUp") : param.param;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class Folder {

@@ -1,10 +1,13 @@
 // dalewick_monkey: seeded random streams of driver commands on every screen, each in a child
 // process so that a crash, a sanitizer report or a hang is caught like a failed check. A failing
-// stream is cut down to the shortest command list that still fails, and printed.
+// stream is cut down to the shortest command list that still fails, and printed. With --soak
+// it instead runs hours of game time on each screen in this process and checks that memory and
+// counts stay flat.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -15,6 +18,7 @@
 
 #include "scenes/screens.h"
 #include "tools/monkey/monkey.h"
+#include "tools/monkey/soak.h"
 
 namespace {
 
@@ -26,16 +30,25 @@ struct Args {
     std::size_t batch = 50;
     unsigned timeout = 600;
     std::optional<std::string> assets;
+    // Hours of game time per screen and run; none for the monkey's streams.
+    std::optional<double> soakHours;
+    double everyMinutes = 60;
+    bool soakIdle = true, soakMonkey = true;
 };
 
 void usage() {
     std::cerr << "usage: dalewick_monkey [--screen CLASS|start|all]... [--seed N] [--seeds COUNT]\n"
                  "                       [--commands N] [--batch N] [--timeout SECONDS]\n"
                  "                       [--assets DIR]\n"
+                 "       dalewick_monkey --soak HOURS [--screen ...]... [--seed N]\n"
+                 "                       [--every MINUTES] [--soak-runs idle|monkey|both]\n"
                  "Runs COUNT seeded streams of N driver commands, from seed N, on each screen\n"
                  "(all, the default: start-up and every screen built), checking the state after\n"
                  "every batch. Exit status 1 when a stream failed; its shortest reproduction is\n"
-                 "printed as driver input.\n";
+                 "printed as driver input.\n"
+                 "--soak runs HOURS of game time (24 for the long run) on each screen, alone and\n"
+                 "under the monkey, printing memory and counts every MINUTES of game time (60);\n"
+                 "exit status 1 when one did not stay flat after the first sample.\n";
 }
 
 std::optional<Args> parse(int argc, char** argv) {
@@ -61,6 +74,16 @@ std::optional<Args> parse(int argc, char** argv) {
                 a.batch = std::stoull(v);
             } else if (opt == "--timeout") {
                 a.timeout = unsigned(std::stoul(v));
+            } else if (opt == "--soak") {
+                a.soakHours = std::stod(v);
+                if (!(*a.soakHours > 0)) return std::nullopt;
+            } else if (opt == "--every") {
+                a.everyMinutes = std::stod(v);
+                if (!(a.everyMinutes > 0)) return std::nullopt;
+            } else if (opt == "--soak-runs") {
+                if (v != "idle" && v != "monkey" && v != "both") return std::nullopt;
+                a.soakIdle = v != "monkey";
+                a.soakMonkey = v != "idle";
             } else if (opt == "--assets") {
                 a.assets = v;
             } else {
@@ -144,6 +167,68 @@ ChildEnd inChild(
     return end;
 }
 
+void printCounts(const dalewick::monkey::Counts& c) {
+    std::printf("nodes %zu, actions %zu, listeners %zu", c.nodes, c.actions, c.listeners);
+}
+
+int runSoak(const Args& args) {
+    namespace m = dalewick::monkey;
+    const auto frames = std::uint64_t(*args.soakHours * double(m::kFramesPerHour) + 0.5);
+    const auto every = std::max<std::uint64_t>(std::uint64_t(args.everyMinutes * 3600 + 0.5), 1);
+    int failures = 0;
+    for (const std::string& screen : args.screens) {
+        for (const bool monkey : {false, true}) {
+            if (!(monkey ? args.soakMonkey : args.soakIdle)) continue;
+            const std::string name = std::string(screen.empty() ? "start-up" : screen) +
+                                     (monkey ? " under the monkey" : " idle");
+            m::SoakOptions o;
+            o.screen = screen;
+            o.monkey = monkey;
+            o.seed = args.firstSeed;
+            o.frames = frames;
+            o.sampleEvery = every;
+            o.onSample = [&](const m::SoakSample& s) {
+                std::printf(
+                    "soak: %s, %.2f h: memory %zu KiB (heap in use %zu KiB, host calls "
+                    "recorded %zu), ",
+                    name.c_str(), double(s.frame) / double(m::kFramesPerHour), s.residentKiB,
+                    s.heapKiB, s.hostCalls);
+                printCounts(s.most);
+                std::printf("\n");
+                std::fflush(stdout);
+            };
+            // Each run in a process of its own, so that its memory is its own.
+            const ChildEnd end = inChild(args.timeout, [&](const auto&) {
+                const auto begun = std::chrono::steady_clock::now();
+                const m::SoakRun run = m::soak(o);
+                const double secs =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+                m::Counts most;
+                for (const m::SoakSample& s : run.samples) {
+                    most.nodes = std::max(most.nodes, s.most.nodes);
+                    most.actions = std::max(most.actions, s.most.actions);
+                    most.listeners = std::max(most.listeners, s.most.listeners);
+                }
+                const std::string fault = m::notFlat(run, 0.01);
+                std::printf(
+                    "soak: %s: %s; memory %zu KiB at the first sample, %zu KiB at the last; "
+                    "at most ",
+                    name.c_str(), fault.empty() ? "flat" : "NOT FLAT",
+                    run.samples.empty() ? 0 : run.samples.front().residentKiB,
+                    run.samples.empty() ? 0 : run.samples.back().residentKiB);
+                printCounts(most);
+                std::printf("; %.1f s\n", secs);
+                std::fflush(stdout);
+                return fault;
+            });
+            if (!end.fault.empty())
+                std::printf("soak: %s: NOT FLAT, %s\n", name.c_str(), end.fault.c_str());
+            failures += !end.fault.empty();
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +237,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    if (args->soakHours) return runSoak(*args);
     std::size_t streams = 0;
     std::size_t sent = 0;
     std::size_t failures = 0;

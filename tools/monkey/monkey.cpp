@@ -59,6 +59,8 @@ std::string number(double v) {
     return buf;
 }
 
+}  // namespace
+
 class Generator {
   public:
     Generator(std::uint64_t seed, std::string screen)
@@ -170,6 +172,18 @@ class Generator {
     std::vector<Box> targets_;
     std::vector<Finger> fingers_;
 };
+
+Commands::Commands(std::uint64_t seed, const std::string& screen)
+    : gen_(std::make_unique<Generator>(seed, screen)) {}
+Commands::~Commands() = default;
+void Commands::look(const Json& state) {
+    gen_->look(state);
+}
+std::string Commands::next() {
+    return gen_->next();
+}
+
+namespace {
 
 bool finite(const Json& v) {
     return v.is_number() && std::isfinite(v.get<double>());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -42,6 +43,23 @@ struct Verdict {
 struct Run {
     std::vector<std::string> commands;
     Verdict verdict;
+};
+
+class Generator;
+
+// The stream's commands on their own, for runs that hold their own driver: look at each state
+// read, so that taps find what is shown, then take the next commands.
+class Commands {
+  public:
+    Commands(std::uint64_t seed, const std::string& screen);
+    ~Commands();
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
+    void look(const nlohmann::json& state);
+    std::string next();
+
+  private:
+    std::unique_ptr<Generator> gen_;
 };
 
 // What is wrong with a state as the driver writes it, given the listeners bound; empty when

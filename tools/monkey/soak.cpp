@@ -1,0 +1,196 @@
+#include "tools/monkey/soak.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/driver.h"
+#include "engine/director.h"
+#include "engine/events.h"
+#include "host/recording_host.h"
+#include "tools/monkey/monkey.h"
+
+namespace dalewick::monkey {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Checks in a row the clock may stand still before the run counts as stuck.
+constexpr int kStillChecks = 1000;
+
+// Checks a screen needs in each half before its counts are compared: a short visit may meet
+// only a busy moment or only a quiet one.
+constexpr std::size_t kChecksToCompare = 10;
+
+void keepMost(Counts& most, const Counts& c) {
+    most.nodes = std::max(most.nodes, c.nodes);
+    most.actions = std::max(most.actions, c.actions);
+    most.listeners = std::max(most.listeners, c.listeners);
+}
+
+void keep(CountRange& range, const Counts& c) {
+    if (range.checks++ == 0) {
+        range.least = range.most = c;
+        return;
+    }
+    keepMost(range.most, c);
+    range.least.nodes = std::min(range.least.nodes, c.nodes);
+    range.least.actions = std::min(range.least.actions, c.actions);
+    range.least.listeners = std::min(range.least.listeners, c.listeners);
+}
+
+class SoakSession {
+  public:
+    explicit SoakSession(std::uint64_t seed) : driver_(options(seed)) {}
+
+    // The reply of one command, or a fault when it is not ok.
+    bool send(const std::string& line, Json* reply, std::string& fault) {
+        const std::optional<std::string> text = driver_.handle(line);
+        Json j = text ? Json::parse(*text, nullptr, false) : Json();
+        if (!j.is_object() || !j.contains("ok") || !j["ok"].is_boolean()) {
+            fault = "reply to \"" + line + "\" is not {\"ok\": ...}";
+            return false;
+        }
+        if (reply) *reply = std::move(j);
+        return true;
+    }
+
+    // Reads and checks the state, and drops the events the driver has kept since the last
+    // read (they would otherwise pile up as the soak's own growth).
+    bool check(Json& state, Counts& counts, std::string& fault) {
+        Json reply;
+        if (!send("state", &reply, fault) || !send("events", nullptr, fault)) return false;
+        state = std::move(reply["state"]);
+        counts.listeners = engine::director().eventDispatcher().listenerCount();
+        if (fault = checkState(state, counts.listeners); !fault.empty()) return false;
+        counts.nodes = state["nodes"].size();
+        counts.actions = 0;
+        for (const Json& n : state["nodes"]) counts.actions += n["actions"].get<std::size_t>();
+        return true;
+    }
+
+  private:
+    static DriverOptions options(std::uint64_t seed) {
+        DriverOptions o;
+        o.seed = std::uint32_t(seed);
+        o.logToStderr = false;
+        return o;
+    }
+
+    Driver driver_;
+};
+
+}  // namespace
+
+std::size_t residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * std::size_t(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+std::size_t heapKiB() {
+    return mallinfo2().uordblks / 1024;
+}
+
+SoakRun soak(const SoakOptions& options) {
+    SoakRun run;
+    run.monkey = options.monkey;
+    SoakSession session(options.seed);
+    Commands commands(options.seed, options.screen);
+    const std::uint64_t every = std::max<std::uint64_t>(options.sampleEvery, 1);
+    const std::uint64_t half = every + (options.frames - std::min(options.frames, every)) / 2;
+    if (!session.send(options.screen.empty() ? "start" : "start " + options.screen, nullptr,
+                      run.fault)) {
+        return run;
+    }
+    Json state;
+    Counts counts;
+    SoakSample sample;
+    std::uint64_t frame = 0;
+    std::uint64_t nextSample = every;
+    int still = 0;
+    while (true) {
+        if (!session.check(state, counts, run.fault)) return run;
+        const std::uint64_t before = frame;
+        frame = state["frame"].get<std::uint64_t>();
+        still = frame == before ? still + 1 : 0;
+        if (still > kStillChecks) {
+            run.fault = "the clock stood still at frame " + std::to_string(frame);
+            return run;
+        }
+        keepMost(sample.most, counts);
+        if (frame > every) {
+            const std::string screen = state["scene"].get<std::string>();
+            keep((frame <= half ? run.firstHalf : run.secondHalf)[screen], counts);
+        }
+        if (frame >= nextSample) {
+            sample.frame = frame;
+            sample.residentKiB = residentKiB();
+            sample.heapKiB = heapKiB();
+            if (const auto* h = dynamic_cast<const ::host::RecordingHost*>(::host::backend()))
+                sample.hostCalls = h->log().size();
+            run.samples.push_back(sample);
+            if (options.onSample) options.onSample(sample);
+            sample = {};
+            nextSample += every;
+        }
+        if (frame >= options.frames) break;
+        const std::uint64_t left = std::min(options.frames, nextSample) - frame;
+        if (options.monkey) {
+            commands.look(state);
+            // A batch of the stream; its own frames carry the clock on.
+            for (int i = 0; i < 50; ++i) {
+                if (!session.send(commands.next(), nullptr, run.fault)) return run;
+            }
+        } else {
+            const std::uint64_t n =
+                std::min(left, std::max<std::uint64_t>(options.idleCheckEvery, 1));
+            if (!session.send("frames " + std::to_string(n), nullptr, run.fault)) return run;
+        }
+    }
+    return run;
+}
+
+std::string notFlat(const SoakRun& run, double memoryTolerance) {
+    if (!run.fault.empty()) return run.fault;
+    if (run.samples.size() < 2) return "fewer than two samples";
+    const double first = double(run.samples.front().residentKiB);
+    const double last = double(run.samples.back().residentKiB);
+    if (memoryTolerance >= 0 && first > 0 && std::abs(last - first) > memoryTolerance * first) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "memory %.0f KiB after the warm-up, %.0f KiB at the end",
+                      first, last);
+        return buf;
+    }
+    for (const auto& [screen, later] : run.secondHalf) {
+        const auto found = run.firstHalf.find(screen);
+        if (found == run.firstHalf.end()) continue;
+        const CountRange& earlier = found->second;
+        if (earlier.checks < kChecksToCompare || later.checks < kChecksToCompare) continue;
+        const std::pair<const char*, std::size_t Counts::*> kinds[] = {
+            {"nodes", &Counts::nodes},
+            {"actions", &Counts::actions},
+            {"listeners", &Counts::listeners}};
+        for (const auto& [what, field] : kinds) {
+            const std::size_t low = earlier.least.*field, high = earlier.most.*field;
+            if (later.least.*field > low && !(run.monkey && field == &Counts::actions)) {
+                return screen + ": " + what + " never below " + std::to_string(later.least.*field) +
+                       " in the second half, " + std::to_string(low) + " in the first";
+            }
+            if (later.most.*field > 2 * high) {
+                return screen + ": " + what + " up to " + std::to_string(later.most.*field) +
+                       " in the second half, " + std::to_string(high) + " in the first";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace dalewick::monkey

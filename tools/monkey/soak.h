@@ -1,0 +1,78 @@
+// The soak: many hours of game time on one screen, left alone or under the monkey, in this
+// process, sampling the resident memory and the counts of nodes, actions and listeners.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dalewick::monkey {
+
+inline constexpr std::uint64_t kFramesPerHour = 60 * 60 * 60;
+
+struct Counts {
+    std::size_t nodes = 0;
+    std::size_t actions = 0;
+    std::size_t listeners = 0;
+};
+
+// The least and most of each count at the checks on one screen, and how many checks there were.
+struct CountRange {
+    Counts least, most;
+    std::size_t checks = 0;
+};
+
+struct SoakSample {
+    std::uint64_t frame = 0;
+    std::size_t residentKiB = 0;
+    // Bytes the heap has handed out and not had back, in KiB.
+    std::size_t heapKiB = 0;
+    // Calls the driver's recording host holds (it keeps every one).
+    std::size_t hostCalls = 0;
+    // Largest counts met at any check since the sample before.
+    Counts most;
+};
+
+struct SoakOptions {
+    // Screen class to start on; empty for start-up through the main menu.
+    std::string screen;
+    bool monkey = false;
+    std::uint64_t seed = 1;
+    std::uint64_t frames = 24 * kFramesPerHour;
+    // Frames between two samples; the first sample ends the warm-up.
+    std::uint64_t sampleEvery = kFramesPerHour;
+    // Frames a screen left alone runs between two checks of the state.
+    std::uint64_t idleCheckEvery = 3600;
+    // Told each sample as it is taken.
+    std::function<void(const SoakSample&)> onSample;
+};
+
+struct SoakRun {
+    std::vector<SoakSample> samples;
+    // The counts at the checks, per screen shown, in the first and second half of the time
+    // after the warm-up.
+    std::map<std::string, CountRange> firstHalf, secondHalf;
+    // A failed state check or a driver reply that was not ok; empty when there was none.
+    std::string fault;
+    bool monkey = false;
+};
+
+SoakRun soak(const SoakOptions& options);
+
+// Why a run did not stay flat after the warm-up, empty when it did: memory at the last sample
+// more than memoryTolerance (a fraction) off the first, or a screen checked often in both
+// halves whose counts grew from the first half to the second: a floor of nodes or listeners
+// that rose (what leaks stays; actions too when left alone, while under the monkey they follow
+// the game's progress) or a peak more than twice as high (a runaway). A negative tolerance
+// skips memory.
+std::string notFlat(const SoakRun& run, double memoryTolerance);
+
+// The resident memory of this process in KiB, 0 when it cannot be read.
+std::size_t residentKiB();
+
+// The heap's bytes in use in KiB (under the sanitizers their allocator's, not counted here: 0).
+std::size_t heapKiB();
+
+}  // namespace dalewick::monkey
