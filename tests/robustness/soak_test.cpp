@@ -72,11 +72,18 @@ TEST(SoakVerdict, FindsGrowthAfterTheWarmUp) {
         run.samples.back().residentKiB = c.lastKiB;
         EXPECT_EQ(m::notFlat(run, 0.01), c.fault);
     }
-    // Under the monkey the actions follow the game's progress; only a runaway counts.
+    // Under the monkey the nodes and actions follow the game's progress; only a runaway counts,
+    // and a listener that stays still does.
     m::SoakRun played = steadyRun();
     played.monkey = true;
-    played.secondHalf["MainScene"] = {{40, 11, 3}, {40, 20, 3}, 20};
+    played.secondHalf["MainScene"] = {{41, 11, 3}, {41, 20, 3}, 20};
     EXPECT_EQ(m::notFlat(played, 0.01), "");
+    played.secondHalf["MainScene"] = {{40, 8, 3}, {90, 12, 3}, 20};
+    EXPECT_EQ(m::notFlat(played, 0.01),
+              "MainScene: nodes up to 90 in the second half, 40 in the first");
+    played.secondHalf["MainScene"] = {{40, 8, 4}, {40, 12, 4}, 20};
+    EXPECT_EQ(m::notFlat(played, 0.01),
+              "MainScene: listeners never below 4 in the second half, 3 in the first");
     m::SoakRun failed = steadyRun();
     failed.fault = "node 3: opacity 300";
     EXPECT_EQ(m::notFlat(failed, 0.01), "node 3: opacity 300");

@@ -180,7 +180,10 @@ std::string notFlat(const SoakRun& run, double memoryTolerance) {
             {"listeners", &Counts::listeners}};
         for (const auto& [what, field] : kinds) {
             const std::size_t low = earlier.least.*field, high = earlier.most.*field;
-            if (later.least.*field > low && !(run.monkey && field == &Counts::actions)) {
+            // Under the monkey the nodes and actions follow the game's progress (a spray made,
+            // an animation started): only a runaway counts there.
+            const bool followsPlay = run.monkey && field != &Counts::listeners;
+            if (later.least.*field > low && !followsPlay) {
                 return screen + ": " + what + " never below " + std::to_string(later.least.*field) +
                        " in the second half, " + std::to_string(low) + " in the first";
             }
