@@ -109,6 +109,27 @@ class Driver:
         for i in range(n):
             self.cmd(f"move {p[0] + (0.5 if i % 2 == 0 else -0.5):.2f} {p[1]:.2f}")
 
+    def rub_over(self, at, spots, n, steps=20):
+        """A tool taken at `at`, glided to each spot in turn and rubbed n moves there; let go
+        over the last."""
+        self.cmd(f"down {at[0]:.2f} {at[1]:.2f}")
+        for spot in spots:
+            self.glide(at, spot, steps)
+            self.scrub(spot, n)
+            at = spot
+        self.cmd(f"up {at[0]:.2f} {at[1]:.2f}")
+
+    def visit(self, at, spots, frames, travel=None):
+        """A tool taken at `at` and held over each spot in turn for that many frames (none: 0);
+        let go over the last. `travel(a, b)` moves it (a glide unless given)."""
+        self.cmd(f"down {at[0]:.2f} {at[1]:.2f}")
+        for spot in spots:
+            (travel or self.glide)(at, spot)
+            if frames:
+                self.cmd(f"frames {frames}")
+            at = spot
+        self.cmd(f"up {at[0]:.2f} {at[1]:.2f}")
+
     def wait_for(self, scene, seconds):
         for _ in range(int(seconds * 10)):
             state = self.state()
@@ -176,29 +197,16 @@ def play_market(d):
 def play_garage(d):
     d.press("garage scene/buttons/tyre-button.png")
     d.cmd("wait 1.1")
-    brush = d.centre(d.find("garage scene/tool/tyre-brush.png"))
-    right = d.centre(d.find("garage scene/tyre dirt/1.png"))
-    left = d.centre(d.find("garage scene/tyre dirt/2.png"))
-    d.cmd(f"down {brush[0]:.2f} {brush[1]:.2f}")
-    d.glide(brush, right)
-    d.scrub(right, 100)
-    d.glide(right, left)
-    d.scrub(left, 100)
-    d.cmd(f"up {left[0]:.2f} {left[1]:.2f}")
+    d.rub_over(d.centre(d.find("garage scene/tool/tyre-brush.png")),
+               [d.centre(d.find(f"garage scene/tyre dirt/{k}.png")) for k in (1, 2)], 100)
     d.cmd("wait 2.5")
     d.press("garage scene/buttons/water-shower-button.png")
     d.cmd("frames 2")
     # The finger holds the pipe 100 right of and 300 above its centre.
     pipe = d.find("garage scene/tool/ater pipe.png")
     at = ((pipe["box"][0] + pipe["box"][2]) / 2, max(pipe["box"][1], 0) + 5)
-    d.cmd(f"down {at[0]:.2f} {at[1]:.2f}")
-    for k in range(1, 5):
-        m = d.centre(d.find(f"mud/{k}.png"))
-        to = (m[0] + 100, m[1] + 300)
-        d.glide(at, to)
-        d.scrub(to, 60)
-        at = to
-    d.cmd(f"up {at[0]:.2f} {at[1]:.2f}")
+    muds = [d.centre(d.find(f"mud/{k}.png")) for k in range(1, 5)]
+    d.rub_over(at, [(m[0] + 100, m[1] + 300) for m in muds], 60)
     d.cmd("wait 1")
     d.press("garage scene/buttons/dent-button.png")
     d.cmd("wait 1.1")
@@ -239,34 +247,20 @@ def play_room(d):
         d.cmd("frames 20")
     d.press("room/buttons/4.png")
     d.cmd("frames 61")
-    brush = d.centre(d.find("room/tools/brush-for-spider.png"))
     spider = d.centre(d.find("room/spider.png"))
-    spider = (spider[0], min(spider[1], 630))
-    d.cmd(f"down {brush[0]:.2f} {brush[1]:.2f}")
-    d.glide(brush, spider, 40)
-    d.scrub(spider, 50)
-    d.cmd(f"up {spider[0]:.2f} {spider[1]:.2f}")
+    d.rub_over(d.centre(d.find("room/tools/brush-for-spider.png")),
+               [(spider[0], min(spider[1], 630))], 50, steps=40)
     d.press("room/buttons/3.png")
     d.cmd("frames 61")
-    brush = d.centre(d.find("room/tools/brush.png"))
-    dirt = d.centre(d.find("room/dirt.png"))
-    d.cmd(f"down {brush[0]:.2f} {brush[1]:.2f}")
-    d.glide(brush, dirt, 40)
-    d.scrub(dirt, 50)
-    d.cmd(f"up {dirt[0]:.2f} {dirt[1]:.2f}")
+    d.rub_over(d.centre(d.find("room/tools/brush.png")), [d.centre(d.find("room/dirt.png"))], 50,
+               steps=40)
     d.press("room/buttons/2.png")
     d.press("room/buttons/2.png")
     d.cmd("frames 130")
     d.press("room/buttons/1.png")
     d.cmd("frames 61")
-    at = d.centre(d.find("room/tools/sponge.png"))
-    d.cmd(f"down {at[0]:.2f} {at[1]:.2f}")
-    for k in range(1, 4):
-        stain = d.centre(d.find(f"room/dirt/{k}.png"))
-        d.glide(at, stain, 40)
-        d.scrub(stain, 50)
-        at = stain
-    d.cmd(f"up {at[0]:.2f} {at[1]:.2f}")
+    d.rub_over(d.centre(d.find("room/tools/sponge.png")),
+               [d.centre(d.find(f"room/dirt/{k}.png")) for k in range(1, 4)], 50, steps=40)
     d.cmd("frames 130")
 
 
@@ -291,12 +285,8 @@ def play_plant(d):
              (160.99, 118.0)]
     d.press("watermelon scene/BUTTONS/2.png")
     d.cmd("wait 1.1")
-    shovel = d.centre(d.find("watermelon scene/shovel/shovel.png"))
-    d.cmd(f"down {shovel[0]:.2f} {shovel[1]:.2f}")
-    for h in holes:
-        d.cmd(f"move {h[0]} {h[1]}")
-        d.cmd("frames 51")
-    d.cmd(f"up {holes[-1][0]} {holes[-1][1]}")
+    d.visit(d.centre(d.find("watermelon scene/shovel/shovel.png")), holes, 51,
+            travel=lambda a, b: d.cmd(f"move {b[0]} {b[1]}"))
     d.cmd("wait 3")
     d.press("watermelon scene/BUTTONS/3.png")
     d.cmd("wait 1.1")
@@ -307,11 +297,8 @@ def play_plant(d):
     d.press("watermelon scene/BUTTONS/4.png")
     d.cmd("wait 1.1")
     for h in holes:
-        can = d.centre(d.find("watermelon scene/rotten watermelon/water-cane.png"))
-        d.cmd(f"down {can[0]:.2f} {can[1]:.2f}")
-        d.cmd(f"move {h[0]} {h[1]}")
-        d.cmd("frames 34")
-        d.cmd(f"up {h[0]} {h[1]}")
+        d.visit(d.centre(d.find("watermelon scene/rotten watermelon/water-cane.png")), [h], 34,
+                travel=lambda a, b: d.cmd(f"move {b[0]} {b[1]}"))
     d.cmd("wait 3")
 
 
@@ -322,15 +309,8 @@ def play_animal(d):
     d.cmd("wait 2.5")
     d.press("animal scene/buttons/2.png")
     d.cmd("wait 1.1")
-    sponge = d.centre(d.find("animal scene/dirt/sponge.png"))
-    upper = d.centre(d.find("animal scene/dirt/1.png", 0))
-    lower = d.centre(d.find("animal scene/dirt/1.png", 1))
-    d.cmd(f"down {sponge[0]:.2f} {sponge[1]:.2f}")
-    d.glide(sponge, upper)
-    d.scrub(upper, 100)
-    d.glide(upper, lower)
-    d.scrub(lower, 100)
-    d.cmd(f"up {lower[0]:.2f} {lower[1]:.2f}")
+    d.rub_over(d.centre(d.find("animal scene/dirt/sponge.png")),
+               [d.centre(d.find("animal scene/dirt/1.png", k)) for k in (0, 1)], 100)
     d.cmd("wait 2.5")
     d.press("animal scene/buttons/3.png")
 
@@ -349,42 +329,24 @@ def play_water_melon(d):
         d.cmd("frames 60")
     d.press("watermelon scene/BUTTONS/1.png")
     d.cmd("frames 70")
-    brush = d.centre(d.find("watermelon scene/BRUSH.png"))
-    leaves = d.centre(d.find("watermelon scene/rotten watermelon/leaf.png"))
-    d.cmd(f"down {brush[0]:.2f} {brush[1]:.2f}")
-    d.glide(brush, leaves)
-    d.scrub(leaves, 90)
-    d.cmd(f"up {leaves[0]:.2f} {leaves[1]:.2f}")
+    d.rub_over(d.centre(d.find("watermelon scene/BRUSH.png")),
+               [d.centre(d.find("watermelon scene/rotten watermelon/leaf.png"))], 90)
     d.cmd("frames 130")
     holes = [(750, 86), (480, 86), (210, 86)]
     d.press("watermelon scene/BUTTONS/2.png")
     d.cmd("frames 70")
-    at = d.centre(d.find("watermelon scene/shovel/shovel.png"))
-    d.cmd(f"down {at[0]:.2f} {at[1]:.2f}")
-    for hole in holes:
-        carry(at, hole)
-        d.cmd("frames 35")
-        at = hole
-    d.cmd(f"up {at[0]:.2f} {at[1]:.2f}")
+    d.visit(d.centre(d.find("watermelon scene/shovel/shovel.png")), holes, 35, travel=carry)
     d.cmd("frames 130")
     d.press("watermelon scene/BUTTONS/3.png")
     d.cmd("frames 70")
     for hole in holes:
-        bag = d.centre(d.find("watermelon scene/shovel/seed-2.png"))
-        d.cmd(f"down {bag[0]:.2f} {bag[1]:.2f}")
-        carry(bag, hole)
-        d.cmd(f"up {hole[0]} {hole[1]}")
+        d.visit(d.centre(d.find("watermelon scene/shovel/seed-2.png")), [hole], 0, travel=carry)
         d.cmd("frames 320")
     d.cmd("frames 130")
     d.press("watermelon scene/BUTTONS/4.png")
     d.cmd("frames 70")
-    at = d.centre(d.find("watermelon scene/rotten watermelon/water-cane.png"))
-    d.cmd(f"down {at[0]:.2f} {at[1]:.2f}")
-    for hole in holes:
-        carry(at, hole)
-        d.cmd("frames 40")
-        at = hole
-    d.cmd(f"up {at[0]:.2f} {at[1]:.2f}")
+    d.visit(d.centre(d.find("watermelon scene/rotten watermelon/water-cane.png")), holes, 40,
+            travel=carry)
     d.cmd("frames 130")
 
 
