@@ -16,6 +16,7 @@
 
 #include "app/driver.h"
 #include "scenes/screens.h"
+#include "tests/support/temp_folder.h"
 
 namespace robust {
 
@@ -34,36 +35,8 @@ inline std::string screenTestName(const ::testing::TestParamInfo<std::string>& p
     return param.param.empty() ? std::string("StartUp") : param.param;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class Folder {
-  public:
-    Folder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("dalewick-art-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string str() const { return path_.string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-    void write(const std::string& name, const Bytes& bytes) const {
-        const std::filesystem::path p = path_ / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+// A throw-away art folder.
+using Folder = testsupport::TempFolder;
 
 inline Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
