@@ -50,13 +50,12 @@ class KitScreen : public ActivityScene {
     }
     void menuNextBack(engine::Node* sender) override { pressed.push_back(sender); }
 
-    using ActivityScene::Drop;
     using ActivityScene::newSpray;
     using ActivityScene::pickUp;
     using ActivityScene::pickUpInParent;
     using ActivityScene::pour;
     using ActivityScene::putCanBack;
-    using ActivityScene::releaseOnto;
+    using ActivityScene::release;
     using ActivityScene::removeSpray;
     using ActivityScene::showNumbered;
     using ActivityScene::startCutting;
@@ -93,7 +92,7 @@ TEST_F(KitScreenTest, StepMenuHandsBackEachButtonInRowOrderAsItsRowStartsIt) {
     EXPECT_EQ(s.pressed.front(), s.first);
 }
 
-TEST_F(KitScreenTest, OneTouchPicksUpOverlappingItemsAndEachDropsByItself) {
+TEST_F(KitScreenTest, OneTouchPicksUpOverlappingItemsAndEachGoesHomeByItself) {
     start<KitScreen>();
     KitScreen& s = screen();
     bool heldA = false, doneA = false, heldB = false, doneB = false;
@@ -102,27 +101,21 @@ TEST_F(KitScreenTest, OneTouchPicksUpOverlappingItemsAndEachDropsByItself) {
     EXPECT_TRUE(KitScreen::pickUp(s.itemB, p, doneB, heldB));
     EXPECT_EQ(plays("Sounds/click.mp3"), 2);
 
-    // A reached the target, B did not: A is done and stays, B goes home with the return sound.
+    // A reached its target while it moved and is done there; B is let go short of it: B alone
+    // goes home, with the return sound.
     s.itemA->setPosition(s.target->position());
+    doneA = true;
     s.itemB->setPosition({800.0f, 100.0f});
-    EXPECT_EQ(KitScreen::releaseOnto(s.itemA, s.target, KitScreen::kHome, heldA, doneA),
-              KitScreen::Drop::Placed);
-    EXPECT_EQ(KitScreen::releaseOnto(s.itemB, s.target, KitScreen::kHome, heldB, doneB),
-              KitScreen::Drop::Returned);
-    EXPECT_TRUE(doneA);
-    EXPECT_FALSE(doneB);
-    EXPECT_FALSE(heldA || heldB);
+    EXPECT_FALSE(KitScreen::release(s.itemA, KitScreen::kHome, heldA, doneA));
+    EXPECT_TRUE(KitScreen::release(s.itemB, KitScreen::kHome, heldB, doneB));
+    EXPECT_FALSE(heldB);
     EXPECT_EQ(s.itemA->position(), s.target->position());
     EXPECT_EQ(s.itemB->position(), KitScreen::kHome);
     EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), 1);
 
-    // Nothing held, or already done: the release does nothing and plays nothing.
-    EXPECT_EQ(KitScreen::releaseOnto(s.itemB, s.target, KitScreen::kHome, heldB, doneB),
-              KitScreen::Drop::None);
-    heldA = true;
-    EXPECT_EQ(KitScreen::releaseOnto(s.itemA, s.target, KitScreen::kHome, heldA, doneA),
-              KitScreen::Drop::None);
-    bool heldAgain = false;  // a done item cannot be picked up again
+    // Nothing held: the release does nothing and plays nothing; a done item is not picked up.
+    EXPECT_FALSE(KitScreen::release(s.itemB, KitScreen::kHome, heldB, doneB));
+    bool heldAgain = false;
     EXPECT_FALSE(KitScreen::pickUp(s.itemA, centre(s.itemA), doneA, heldAgain));
     EXPECT_FALSE(heldAgain);
     EXPECT_EQ(plays("Sounds/tool_back_to_place.mp3"), 1);

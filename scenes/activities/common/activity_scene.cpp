@@ -96,18 +96,6 @@ bool ActivityScene::release(engine::Node* tool, engine::Vec2 home, bool& held, b
     return true;
 }
 
-ActivityScene::Drop ActivityScene::releaseOnto(engine::Node* item, const engine::Node* target,
-                                               engine::Vec2 home, bool& held, bool& done) {
-    if (!held || done) return Drop::None;
-    held = false;
-    if (overlaps(item, target)) {
-        done = true;
-        return Drop::Placed;
-    }
-    putBack(item, home);
-    return Drop::Returned;
-}
-
 void ActivityScene::putBack(engine::Node* tool, engine::Vec2 home) {
     playEffect(kToolBackSound);
     tool->setPosition(home);

@@ -123,13 +123,6 @@ class ActivityScene : public GameScene {
     // Touch ended: a held tool that nothing blocks is let go and put back (see putBack).
     // True when it was put back.
     static bool release(engine::Node* tool, engine::Vec2 home, bool& held, bool blocked);
-    // How a released item ended: not held (nothing happened), placed on its target, or home.
-    enum class Drop { None, Placed, Returned };
-    // Touch ended over a dragged item: a held item that is not done is let go; if its box
-    // overlaps the target's it is done (the caller places it and plays what it plays), else it
-    // is put back (see putBack). Each item of a touch is placed or sent home by itself.
-    static Drop releaseOnto(engine::Node* item, const engine::Node* target, engine::Vec2 home,
-                            bool& held, bool& done);
     // A released tool short of its target: the return sound, and home at once.
     static void putBack(engine::Node* tool, engine::Vec2 home);
     // A tool slides to a point, in 1 s unless told otherwise: brought in to its home by its
