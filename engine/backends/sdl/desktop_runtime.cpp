@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <future>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +29,7 @@
 #include "engine/node.h"
 #include "engine/random.h"
 #include "engine/view.h"
+#include "input_router.h"
 #include "mixer_audio.h"
 #include "pictures.h"
 #include "render.h"
@@ -93,11 +93,11 @@ class DesktopLoop {
     DesktopLoop(Director& director, Application& app, const DesktopOptions& options,
                 SDL_Window* window, SDL_Renderer* renderer)
         : director_(director),
-          app_(app),
           options_(options),
           window_(window),
           frame_(renderer),
-          renderer_(renderer) {
+          renderer_(renderer),
+          input_(director, app, options.overlay) {
         frame_.setSkipUndecoded(true);
         frame_.keepLean(kIdleTextureBytes);
         if (const char* path = std::getenv("DALEWICK_DRAW_LOG"); path && *path) {
@@ -136,7 +136,7 @@ class DesktopLoop {
             SDL_Event e;
             while (SDL_PollEvent(&e)) handle(e);
             if (quit_ || director_.hasEnded()) break;
-            if (background_ || !director_.isAnimating()) {
+            if (input_.inBackground() || !director_.isAnimating()) {
                 // No frames while minimised: sleep until something happens.
                 SDL_WaitEventTimeout(nullptr, 100);
                 last = SDL_GetPerformanceCounter();
@@ -189,7 +189,7 @@ class DesktopLoop {
             const double wait = nextFrame - double(SDL_GetPerformanceCounter()) / freq;
             if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
         }
-        cancelAllTouches();
+        input_.cancelAllTouches();
         return 0;
     }
 
@@ -243,75 +243,7 @@ class DesktopLoop {
     Vec2 viewPoint(float windowX, float windowY) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        if (GLView* view = director_.view()) {
-            view->setFrameSize({float(w), float(h)});
-            return view->frameToView({windowX, windowY});
-        }
-        return {w > 0 ? windowX * kDesignSize.width / float(w) : windowX,
-                h > 0 ? windowY * kDesignSize.height / float(h) : windowY};
-    }
-
-    void touch(TouchPhase phase, int id, Vec2 view) {
-        const Vec2 design = director_.convertToGL(view);
-        const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
-        if (phase == TouchPhase::Began) {
-            if (overlayTouches_.count(id) || gameTouches_.count(id)) return;
-            if (options_.overlay && options_.overlay->handleTouch(phase, id, design)) {
-                overlayTouches_.insert(id);
-                return;
-            }
-            gameTouches_.insert(id);
-            director_.eventDispatcher().handleTouch(phase, id, view);
-            return;
-        }
-        if (overlayTouches_.count(id)) {
-            options_.overlay->handleTouch(phase, id, design);
-            if (ends) overlayTouches_.erase(id);
-            return;
-        }
-        if (!gameTouches_.count(id)) return;
-        if (ends) gameTouches_.erase(id);
-        // A touch the game dropped at its start (during a transition) is not followed.
-        const auto down = director_.eventDispatcher().touchesDown();
-        if (std::find(down.begin(), down.end(), id) == down.end()) return;
-        director_.eventDispatcher().handleTouch(phase, id, view);
-    }
-
-    void cancelAllTouches() {
-        Vec2 view = lastView_;
-        for (int id : std::set<int>(overlayTouches_)) touch(TouchPhase::Cancelled, id, view);
-        for (int id : std::set<int>(gameTouches_)) touch(TouchPhase::Cancelled, id, view);
-        fingers_.clear();
-        mouseDown_ = false;
-    }
-
-    int fingerId(SDL_FingerID finger, bool create) {
-        auto it = fingers_.find(finger);
-        if (it != fingers_.end()) return it->second;
-        if (!create) return -1;
-        // The smallest id from 1 up that no finger holds now.
-        int id = 1;
-        while (std::any_of(fingers_.begin(), fingers_.end(),
-                           [id](const auto& entry) { return entry.second == id; })) {
-            ++id;
-        }
-        fingers_[finger] = id;
-        return id;
-    }
-
-    void enterBackground() {
-        if (background_) return;
-        background_ = true;
-        cancelAllTouches();
-        app_.applicationDidEnterBackground();
-        director_.audio().backend().pauseAll();
-    }
-
-    void enterForeground() {
-        if (!background_) return;
-        background_ = false;
-        director_.audio().backend().resumeAll();
-        app_.applicationWillEnterForeground();
+        return input_.viewPoint({windowX, windowY}, {float(w), float(h)});
     }
 
     void handle(const SDL_Event& e) {
@@ -320,36 +252,26 @@ class DesktopLoop {
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) enterBackground();
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) input_.enterBackground();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
-                    enterForeground();
+                    input_.enterForeground();
                 }
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
-                    mouseDown_ = false;
-                    touch(TouchPhase::Cancelled, 0, lastView_);
-                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.mouseLost();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
                     break;
-                mouseDown_ = true;
-                lastView_ = viewPoint(float(e.button.x), float(e.button.y));
-                touch(TouchPhase::Began, 0, lastView_);
+                input_.mouseDown(viewPoint(float(e.button.x), float(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-                lastView_ = viewPoint(float(e.motion.x), float(e.motion.y));
-                touch(TouchPhase::Moved, 0, lastView_);
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !input_.mousePressed()) break;
+                input_.mouseMoved(viewPoint(float(e.motion.x), float(e.motion.y)));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                    !mouseDown_) {
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
                     break;
-                }
-                mouseDown_ = false;
-                lastView_ = viewPoint(float(e.button.x), float(e.button.y));
-                touch(TouchPhase::Ended, 0, lastView_);
+                input_.mouseUp(viewPoint(float(e.button.x), float(e.button.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -357,13 +279,10 @@ class DesktopLoop {
                 int w = 0, h = 0;
                 SDL_GetWindowSize(window_, &w, &h);
                 const Vec2 view = viewPoint(e.tfinger.x * float(w), e.tfinger.y * float(h));
-                const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-                if (id < 0) break;
                 const TouchPhase phase = e.type == SDL_FINGERDOWN     ? TouchPhase::Began
                                          : e.type == SDL_FINGERMOTION ? TouchPhase::Moved
                                                                       : TouchPhase::Ended;
-                touch(phase, id, view);
-                if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+                input_.finger(phase, std::int64_t(e.tfinger.fingerId), view);
                 break;
             }
             case SDL_KEYDOWN:
@@ -375,9 +294,7 @@ class DesktopLoop {
                 break;
             case SDL_KEYUP: {
                 if (e.key.keysym.sym == SDLK_F11) break;
-                const int code = engineKeyCode(e.key.keysym.sym);
-                if (options_.overlay && options_.overlay->handleKeyReleased(code)) break;
-                director_.eventDispatcher().handleKeyReleased(code);
+                input_.keyReleased(engineKeyCode(e.key.keysym.sym));
                 break;
             }
             default:
@@ -386,19 +303,13 @@ class DesktopLoop {
     }
 
     Director& director_;
-    Application& app_;
     const DesktopOptions& options_;
     SDL_Window* window_;
     sdl::FrameRenderer frame_;
     SDL_Renderer* renderer_;
+    InputRouter input_;
     bool quit_ = false;
-    bool background_ = false;
     bool fullscreen_ = false;
-    bool mouseDown_ = false;
-    Vec2 lastView_;
-    std::set<int> overlayTouches_;
-    std::set<int> gameTouches_;
-    std::map<SDL_FingerID, int> fingers_;
     std::uint64_t frames_ = 0;
     // Frames the window has kept showing the previous frame (see readyToShow).
     int heldFrames_ = 0;

@@ -1,4 +1,5 @@
-// The scene walk of drawing: what a frame draws, in the order it is drawn.
+// The scene walk of drawing, shared by every renderer: what a frame draws, in the order it is
+// drawn.
 #pragma once
 
 #include <vector>
@@ -6,10 +7,8 @@
 #include "engine/math.h"
 
 namespace engine {
-class Node;
-}  // namespace engine
 
-namespace engine::sdl {
+class Node;
 
 // One node to draw, with the transform of its content space into design space.
 struct DrawItem {
@@ -21,4 +20,4 @@ struct DrawItem {
 // everything under them are left out.
 void collectDrawList(const Node& scene, std::vector<DrawItem>& out);
 
-}  // namespace engine::sdl
+}  // namespace engine

@@ -2,7 +2,7 @@
 
 #include "engine/node.h"
 
-namespace engine::sdl {
+namespace engine {
 
 void collectDrawList(const Node& scene, std::vector<DrawItem>& out) {
     out.clear();
@@ -11,4 +11,4 @@ void collectDrawList(const Node& scene, std::vector<DrawItem>& out) {
     });
 }
 
-}  // namespace engine::sdl
+}  // namespace engine
