@@ -12,11 +12,17 @@ constexpr std::array<const MethodRef*, 7> kMethods{
     &kRequestNewInterstitial, &kShowAdmobInterstitial, &kIsInterstialClosed,
 };
 
+// The method's place in kMethods, kMethods.size() for a name that is none of them.
+std::size_t indexOf(std::string_view name) {
+    return std::size_t(std::find_if(kMethods.begin(), kMethods.end(),
+                                    [name](const MethodRef* m) { return m->name == name; }) -
+                       kMethods.begin());
+}
+
 }  // namespace
 
 bool isBridgeMethod(std::string_view name) {
-    return std::any_of(kMethods.begin(), kMethods.end(),
-                       [name](const MethodRef* m) { return m->name == name; });
+    return indexOf(name) < kMethods.size();
 }
 
 bool RecordingHost::setMissing(std::string_view name, bool missing) {
@@ -32,27 +38,34 @@ bool RecordingHost::isMissing(std::string_view name) const {
     return missing_.contains(name);
 }
 
+void RecordingHost::record(const MethodRef& m, std::string_view arg) {
+    if (const std::size_t i = indexOf(m.name); i < counts_.size()) ++counts_[i];
+    ++total_;
+    if (log_.size() == kKept) log_.pop_front();
+    log_.push_back({std::string(m.name), std::string(arg)});
+}
+
 bool RecordingHost::callVoid(const MethodRef& m) {
     if (isMissing(m.name)) return false;
-    log_.push_back({std::string(m.name), {}});
+    record(m, {});
     return true;
 }
 
 bool RecordingHost::callVoidString(const MethodRef& m, std::string_view text) {
     if (isMissing(m.name)) return false;
-    log_.push_back({std::string(m.name), std::string(text)});
+    record(m, text);
     return true;
 }
 
 std::optional<bool> RecordingHost::callBool(const MethodRef& m) {
     if (isMissing(m.name)) return std::nullopt;
-    log_.push_back({std::string(m.name), {}});
+    record(m, {});
     return interstitialClosed_;
 }
 
 std::size_t RecordingHost::count(std::string_view name) const {
-    return std::size_t(
-        std::count_if(log_.begin(), log_.end(), [name](const Call& c) { return c.name == name; }));
+    const std::size_t i = indexOf(name);
+    return i < counts_.size() ? counts_[i] : 0;
 }
 
 }  // namespace host

@@ -119,6 +119,27 @@ TEST_F(BridgeTest, NoBackendMeansEveryMethodIsMissing) {
     EXPECT_EQ(host::isInterstialClosed(), std::nullopt);
 }
 
+// A game left running for days: every call counted, only the latest kept, so the host's own
+// memory stays flat.
+TEST_F(BridgeTest, LongRunsKeepTheLatestCallsAndCountThemAll) {
+    const std::size_t n = 3 * host::RecordingHost::kKept + 5;
+    for (std::size_t i = 0; i < n; ++i) {
+        host::showAddBanner();
+        host::openURL(std::to_string(i).c_str());
+    }
+    host_->setMissing("hideAddBanner", true);
+    host::hideAddBanner();
+    EXPECT_EQ(host_->count("showAddBanner"), n);
+    EXPECT_EQ(host_->count("openURL"), n);
+    EXPECT_EQ(host_->count("hideAddBanner"), 0u);
+    EXPECT_EQ(host_->count("noSuchMethod"), 0u);
+    EXPECT_EQ(host_->total(), 2 * n);
+    ASSERT_EQ(host_->log().size(), host::RecordingHost::kKept);
+    EXPECT_EQ(host_->log().back().name, "openURL");
+    EXPECT_EQ(host_->log().back().arg, std::to_string(n - 1));
+    EXPECT_EQ(host_->log().front().name, "showAddBanner");
+}
+
 TEST(RecordingHostTest, OnlyTheSevenNamesCanGoMissing) {
     host::RecordingHost rec;
     for (const auto& c : bridgeCases()) {

@@ -190,7 +190,7 @@ int runSoak(const Args& args) {
             o.onSample = [&](const m::SoakSample& s) {
                 std::printf(
                     "soak: %s, %.2f h: memory %zu KiB (heap in use %zu KiB, host calls "
-                    "recorded %zu), ",
+                    "%zu), ",
                     name.c_str(), double(s.frame) / double(m::kFramesPerHour), s.residentKiB,
                     s.heapKiB, s.hostCalls);
                 printCounts(s.most);

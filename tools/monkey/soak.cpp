@@ -135,7 +135,7 @@ SoakRun soak(const SoakOptions& options) {
             sample.residentKiB = residentKiB();
             sample.heapKiB = heapKiB();
             if (const auto* h = dynamic_cast<const ::host::RecordingHost*>(::host::backend()))
-                sample.hostCalls = h->log().size();
+                sample.hostCalls = h->total();
             run.samples.push_back(sample);
             if (options.onSample) options.onSample(sample);
             sample = {};

@@ -29,7 +29,7 @@ struct SoakSample {
     std::size_t residentKiB = 0;
     // Bytes the heap has handed out and not had back, in KiB.
     std::size_t heapKiB = 0;
-    // Calls the driver's recording host holds (it keeps every one).
+    // Calls the game has made to the driver's recording host so far.
     std::size_t hostCalls = 0;
     // Largest counts met at any check since the sample before.
     Counts most;

@@ -1,10 +1,13 @@
 // A host for tests and the automation driver: answers isInterstialClosed as told, lacks the
-// methods it is told to lack, and keeps every call in order.
+// methods it is told to lack, counts every call by method and keeps the latest calls in order.
+// A game left running for days asks thousands of calls; only the counts and a window are kept.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <deque>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "host/host_bridge.h"
 
@@ -12,6 +15,9 @@ namespace host {
 
 class RecordingHost : public HostBackend {
   public:
+    // Calls the window keeps; older ones are only counted.
+    static constexpr std::size_t kKept = 256;
+
     bool callVoid(const MethodRef& m) override;
     bool callVoidString(const MethodRef& m, std::string_view text) override;
     std::optional<bool> callBool(const MethodRef& m) override;
@@ -25,14 +31,21 @@ class RecordingHost : public HostBackend {
         std::string name;
         std::string arg;
     };
-    // Calls made to methods that were present.
-    const std::vector<Call>& log() const { return log_; }
+    // The latest calls (at most kKept) made to methods that were present, oldest first.
+    const std::deque<Call>& log() const { return log_; }
+    // Calls made to present methods since the host was made, by name and in all.
     std::size_t count(std::string_view name) const;
+    std::size_t total() const { return total_; }
 
   private:
+    void record(const MethodRef& m, std::string_view arg);
+
     bool interstitialClosed_ = false;
     std::set<std::string, std::less<>> missing_;
-    std::vector<Call> log_;
+    std::deque<Call> log_;
+    // Per method, in the order of the bridge's method table.
+    std::array<std::size_t, 7> counts_{};
+    std::size_t total_ = 0;
 };
 
 // Whether name is one of the seven host-bridge method names.
