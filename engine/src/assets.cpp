@@ -15,6 +15,8 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "assets";
+// What is read in one go once a file turns out longer than it said (or could not say).
+constexpr std::size_t kBlock = 64 * 1024;
 
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
@@ -111,8 +113,17 @@ std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name
     }
     std::ifstream in(*path, std::ios::binary);
     std::vector<std::uint8_t> bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In blocks, the first as large as the file says it is (one more byte finds its end): a
+    // byte at a time through the stream costs more than the rest of a load.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(*path, sizeError);
+    std::size_t block = sizeError ? kBlock : std::size_t(size) + 1;
+    while (in) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + block);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), std::streamsize(block));
+        bytes.resize(at + std::size_t(in.gcount()));
+        block = kBlock;
     }
     if (!in && !in.eof()) {
         report("could not read asset file " + quotedName(name) + " at " + quotedName(*path));
