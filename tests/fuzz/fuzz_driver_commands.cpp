@@ -1,8 +1,10 @@
 // The automation driver's command lines: one fresh driver per input, every line answered with
-// one line of JSON. Lines that write files, and long runs of frames, are left out.
-#include <algorithm>
+// one line of JSON. Lines that write files are left out, and so is what only costs time: frames
+// past a budget per input, and state dumps past the first few (each writes out every node).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -10,18 +12,31 @@
 
 namespace {
 
-bool leftOut(std::string_view line) {
-    if (line.find("screenshot") != std::string_view::npos) return true;
-    // A count of frames or seconds of more than three digits only costs time.
-    std::size_t run = 0;
-    std::size_t longest = 0;
-    for (char c : line) {
-        run = c >= '0' && c <= '9' ? run + 1 : 0;
-        longest = std::max(longest, run);
+// Game time one input may run (10 s): the long runs of play are the monkey's.
+constexpr double kFrameBudget = 10 * 60;
+constexpr int kStateDumps = 2;
+constexpr int kMaxLines = 64;
+
+// The most frames the line could run: every plain number in it, read as seconds if it may be a
+// wait and as frames otherwise.
+double framesAsked(std::string_view line) {
+    const bool frames = line.find("frames") != std::string_view::npos;
+    const bool wait = line.find("wait") != std::string_view::npos;
+    if (!frames && !wait) return 0;
+    double most = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t end = at;
+        while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.'))
+            ++end;
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        const double v = std::strtod(std::string(line.substr(at, end - at)).c_str(), nullptr);
+        most += wait ? std::ceil(v * 60) : v;
+        at = end;
     }
-    return (line.find("frames") != std::string_view::npos ||
-            line.find("wait") != std::string_view::npos) &&
-           longest > 3;
+    return most;
 }
 
 }  // namespace
@@ -31,13 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.logToStderr = false;
     dalewick::Driver driver(options);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    double framesLeft = kFrameBudget;
+    int dumpsLeft = kStateDumps;
     int lines = 0;
-    for (std::size_t at = 0; at <= text.size() && lines < 64; ++lines) {
+    for (std::size_t at = 0; at <= text.size() && lines < kMaxLines; ++lines) {
         std::size_t nl = text.find('\n', at);
         if (nl == std::string_view::npos) nl = text.size();
         const std::string_view line = text.substr(at, nl - at);
         at = nl + 1;
-        if (leftOut(line)) continue;
+        if (line.find("screenshot") != std::string_view::npos) continue;
+        const double frames = framesAsked(line);
+        if (!(frames <= framesLeft)) continue;
+        framesLeft -= frames;
+        if (line.find("state") != std::string_view::npos && dumpsLeft-- <= 0) continue;
         const auto reply = driver.handle(line);
         if (reply && (reply->find('\n') != std::string::npos || reply->rfind("{\"ok\":", 0) != 0))
             __builtin_trap();

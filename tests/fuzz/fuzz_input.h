@@ -19,8 +19,7 @@ namespace fuzz {
 class Scratch {
   public:
     Scratch()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("dalewick-fuzz-" + std::to_string(::getpid()))),
+        : folder_(base() / ("dalewick-fuzz-" + std::to_string(::getpid()))),
           runtime_(init(folder_)) {}
     ~Scratch() {
         std::error_code ec;
@@ -35,6 +34,13 @@ class Scratch {
     engine::HeadlessRuntime& runtime() { return *runtime_; }
 
   private:
+    // Memory-backed when the system has it: a disk file system flushes a file cut back to
+    // nothing, and every input is written over the last.
+    static std::filesystem::path base() {
+        std::error_code ec;
+        if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+        return std::filesystem::temp_directory_path();
+    }
     static std::unique_ptr<engine::HeadlessRuntime> init(const std::filesystem::path& folder) {
         std::filesystem::create_directories(folder);
         return std::make_unique<engine::HeadlessRuntime>(
