@@ -1,7 +1,5 @@
 #include "base64.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <climits>
 
@@ -72,35 +70,19 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint8_t>> inflateData(std::span<const std::uint8_t> bytes,
-                                                     std::size_t maxSize) {
-    if (bytes.empty() || bytes.size() > UINT_MAX) return std::nullopt;
-    z_stream zs{};
-    // 15 window bits + 32: accept both the gzip and the zlib header.
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) return std::nullopt;
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
+                                                     std::size_t maxSize, InflaterMaker make) {
+    if (bytes.empty()) return std::nullopt;
+    const bool gzip = bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
+    const std::unique_ptr<Inflater> inflater =
+        make(gzip ? InflateFormat::Gzip : InflateFormat::Zlib, maxSize);
     std::vector<std::uint8_t> out;
-    std::array<std::uint8_t, 16384> chunk{};
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = chunk.data();
-        zs.avail_out = static_cast<uInt>(chunk.size());
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        const std::size_t produced = chunk.size() - zs.avail_out;
-        if (out.size() + produced > maxSize) {
-            rc = Z_MEM_ERROR;
-            break;
-        }
-        out.insert(out.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(produced));
-        // No input left and no progress: the stream was cut short.
-        if (rc == Z_OK && zs.avail_in == 0 && produced == 0) {
-            rc = Z_DATA_ERROR;
-            break;
-        }
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) return std::nullopt;
+    const Inflater::Sink sink = [&out](std::span<const std::uint8_t> run) {
+        out.insert(out.end(), run.begin(), run.end());
+        return true;
+    };
+    Inflater::Status status = inflater->feed(bytes, sink);
+    if (status == Inflater::Status::Going) status = inflater->finish(sink);
+    if (status != Inflater::Status::Ended) return std::nullopt;
     return out;
 }
 

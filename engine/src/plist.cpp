@@ -2,12 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <pugixml.hpp>
 #include <unordered_map>
 
 #include "base64.h"
 #include "engine/numbers.h"
+#include "xml.h"
 
 namespace engine::plist {
 
@@ -27,10 +26,10 @@ class Reader {
   public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    std::optional<Value> read(pugi::xml_node node, int depth) {
+    std::optional<Value> read(const xml::Element& node, int depth) {
         if (depth > kMaxDepth) return fail(node, "values nested too deeply");
-        const std::string_view tag = node.name();
-        const std::string_view text = node.text().get();
+        const std::string_view tag = node.name;
+        const std::string_view text = node.text;
         if (tag == "string") return Value{std::string(text)};
         if (tag == "true") return Value{true};
         if (tag == "false") return Value{false};
@@ -58,8 +57,7 @@ class Reader {
         }
         if (tag == "array") {
             Array items;
-            for (pugi::xml_node child : node.children()) {
-                if (child.type() != pugi::node_element) continue;
+            for (const xml::Element& child : node.children) {
                 std::optional<Value> v = read(child, depth + 1);
                 if (!v) return std::nullopt;
                 items.push_back(std::move(*v));
@@ -72,29 +70,26 @@ class Reader {
 
     const std::string& error() const { return error_; }
 
-    std::nullopt_t fail(pugi::xml_node node, const std::string& what) {
-        if (error_.empty()) error_ = "line " + std::to_string(lineOf(node)) + ": " + what;
+    std::nullopt_t fail(const xml::Element& node, const std::string& what) {
+        if (error_.empty())
+            error_ = "line " + std::to_string(xml::lineAt(bytes_, node.offset)) + ": " + what;
         return std::nullopt;
     }
 
   private:
-    std::optional<Value> readDict(pugi::xml_node node, int depth) {
+    std::optional<Value> readDict(const xml::Element& node, int depth) {
         Dict dict;
         std::unordered_map<std::string, std::size_t> index;
-        pugi::xml_node child = node.first_child();
-        const auto nextElement = [](pugi::xml_node n) {
-            while (n && n.type() != pugi::node_element) n = n.next_sibling();
-            return n;
-        };
-        for (child = nextElement(child); child; child = nextElement(child.next_sibling())) {
-            if (std::strcmp(child.name(), "key") != 0) {
-                return fail(child, "<" + std::string(child.name()) +
-                                       "> where a <key> was expected in a <dict>");
+        const std::vector<xml::Element>& children = node.children;
+        for (std::size_t i = 0; i < children.size(); i += 2) {
+            const xml::Element& keyNode = children[i];
+            if (keyNode.name != "key") {
+                return fail(keyNode,
+                            "<" + keyNode.name + "> where a <key> was expected in a <dict>");
             }
-            std::string key = child.text().get();
-            pugi::xml_node valueNode = nextElement(child.next_sibling());
-            if (!valueNode) return fail(child, "key \"" + key + "\" has no value");
-            std::optional<Value> value = read(valueNode, depth + 1);
+            std::string key = keyNode.text;
+            if (i + 1 == children.size()) return fail(keyNode, "key \"" + key + "\" has no value");
+            std::optional<Value> value = read(children[i + 1], depth + 1);
             if (!value) return std::nullopt;
             const auto [it, added] = index.try_emplace(key, dict.keys.size());
             if (added) {
@@ -103,19 +98,8 @@ class Reader {
             } else {
                 dict.values[it->second] = std::move(*value);
             }
-            child = valueNode;
         }
         return Value{std::move(dict)};
-    }
-
-    std::size_t lineOf(pugi::xml_node node) const {
-        const std::ptrdiff_t offset = node.offset_debug();
-        if (offset < 0) return 0;
-        std::size_t line = 1;
-        for (std::size_t i = 0; i < std::size_t(offset) && i < bytes_.size(); ++i) {
-            if (bytes_[i] == '\n') ++line;
-        }
-        return line;
     }
 
     std::span<const std::uint8_t> bytes_;
@@ -129,6 +113,10 @@ const Value* Dict::find(std::string_view key) const {
         if (keys[i] == key) return &values[i];
     }
     return nullptr;
+}
+
+bool Dict::operator==(const Dict& other) const {
+    return keys == other.keys && values == other.values;
 }
 
 std::optional<double> parseNumber(std::string_view text) {
@@ -156,44 +144,29 @@ std::optional<bool> Value::boolean() const {
     return std::nullopt;
 }
 
-ParseResult parse(std::span<const std::uint8_t> bytes) {
+ParseResult parseWith(xml::Reader readXml, std::span<const std::uint8_t> bytes) {
     ParseResult result;
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
-    if (parsed.status == pugi::status_no_document_element) {
-        result.error = "no XML element in the file";
+    xml::Document doc = readXml(bytes);
+    if (!doc.root) {
+        result.error = std::move(doc.error);
         return result;
     }
-    if (!parsed) {
-        std::size_t line = 1;
-        for (std::ptrdiff_t i = 0; i < parsed.offset && std::size_t(i) < bytes.size(); ++i) {
-            if (bytes[std::size_t(i)] == '\n') ++line;
-        }
-        result.error =
-            "malformed XML at line " + std::to_string(line) + ": " + parsed.description();
-        return result;
-    }
-    pugi::xml_node top = doc.document_element();
-    if (!top) {
-        result.error = "no XML element in the file";
-        return result;
-    }
-    Reader reader(bytes);
-    pugi::xml_node valueNode = top;
-    if (std::strcmp(top.name(), "plist") == 0) {
-        valueNode = top.first_child();
-        while (valueNode && valueNode.type() != pugi::node_element) {
-            valueNode = valueNode.next_sibling();
-        }
-        if (!valueNode) {
+    const xml::Element* valueNode = &*doc.root;
+    if (valueNode->name == "plist") {
+        if (valueNode->children.empty()) {
             result.error = "the <plist> element is empty";
             return result;
         }
+        valueNode = &valueNode->children.front();
     }
-    result.root = reader.read(valueNode, 0);
+    Reader reader(bytes);
+    result.root = reader.read(*valueNode, 0);
     if (!result.root) result.error = reader.error();
     return result;
+}
+
+ParseResult parse(std::span<const std::uint8_t> bytes) {
+    return parseWith(&xml::read, bytes);
 }
 
 }  // namespace engine::plist

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "xml.h"
+
 namespace engine::plist {
 
 struct Value;
@@ -22,11 +24,13 @@ struct Dict {
 
     // The value under key, or null.
     const Value* find(std::string_view key) const;
+    bool operator==(const Dict&) const;
 };
 
 // The text of a <date> element, kept as written.
 struct Date {
     std::string text;
+    bool operator==(const Date&) const = default;
 };
 
 using Data = std::vector<std::uint8_t>;
@@ -43,6 +47,7 @@ struct Value {
     std::optional<double> number() const;
     // <true/>, <false/>, or a number (non-zero is true), or a "true"/"false" string.
     std::optional<bool> boolean() const;
+    bool operator==(const Value&) const = default;
 };
 
 struct ParseResult {
@@ -53,6 +58,8 @@ struct ParseResult {
 
 // Parses a whole document: a <plist> element holding one value (a bare value is taken too).
 ParseResult parse(std::span<const std::uint8_t> bytes);
+// The same through a chosen XML reader (the tests hold both readers to the same answers).
+ParseResult parseWith(xml::Reader readXml, std::span<const std::uint8_t> bytes);
 
 // Parses a decimal number the whole of text spells (blanks around it allowed).
 std::optional<double> parseNumber(std::string_view text);

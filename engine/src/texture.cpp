@@ -1,9 +1,10 @@
 #include "engine/texture.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "asset_path.h"
@@ -11,6 +12,7 @@
 #include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "inflate.h"
 #include "tiff.h"
 
 namespace engine {
@@ -197,8 +199,9 @@ class PngRows {
         return n;
     }
 
-  private:
     static constexpr std::uint64_t kMaxExtra = 1 << 20;
+
+  private:
     struct Pass {
         std::uint64_t rows = 0;
         std::uint64_t rowBytes = 0;
@@ -209,15 +212,6 @@ class PngRows {
     std::uint64_t row_ = 0;
     std::uint64_t inRow_ = 0;
     std::uint64_t extra_ = 0;
-};
-
-// An inflate stream that is always ended.
-struct Inflater {
-    z_stream zs{};
-    bool ok = inflateInit(&zs) == Z_OK;
-    ~Inflater() {
-        if (ok) inflateEnd(&zs);
-    }
 };
 
 }  // namespace
@@ -236,11 +230,14 @@ std::optional<std::string> checkPng(std::span<const std::uint8_t> bytes, bool in
     if (!readPngSize(bytes, w, h)) return "not a PNG picture";
     PngRows rows;
     if (!rows.start(bytes.data() + 16)) return "a bit depth or colour type PNG does not have";
-    Inflater inflater;
-    if (!inflater.ok) return "out of memory";
-    z_stream& zs = inflater.zs;
-    std::array<std::uint8_t, 16384> out;
-    bool streamEnded = false;
+    // The rows may be followed by a little more than decoders will ignore; far more is damage.
+    const std::uint64_t most = rows.bytes() + PngRows::kMaxExtra;
+    const std::unique_ptr<Inflater> inflater =
+        makeInflater(InflateFormat::Zlib, std::size_t(std::min<std::uint64_t>(most, SIZE_MAX)));
+    const Inflater::Sink sink = [&rows](std::span<const std::uint8_t> run) {
+        return rows.take(run.data(), run.size());
+    };
+    Inflater::Status status = Inflater::Status::Going;
     std::uint64_t packed = 0;
     for (std::size_t at = 8;;) {
         if (bytes.size() - at < 12) return "the file is cut short";
@@ -252,39 +249,28 @@ std::optional<std::string> checkPng(std::span<const std::uint8_t> bytes, bool in
         // skip the others.
         const bool critical = (type[0] & 0x20) == 0;
         if (critical &&
-            crc32(crc32(0, nullptr, 0), type, 4 + length) != bigEndian32(data + length)) {
+            crc32(std::span(type, 4 + std::size_t(length))) != bigEndian32(data + length)) {
             return "a chunk's checksum is wrong";
         }
         at += 12 + std::size_t(length);
         if (std::memcmp(type, "IEND", 4) == 0) break;
-        if (std::memcmp(type, "IDAT", 4) != 0 || streamEnded) continue;
+        if (std::memcmp(type, "IDAT", 4) != 0 || status != Inflater::Status::Going) continue;
         packed += length;
         if (!inflatePixels) continue;
-        zs.next_in = const_cast<Bytef*>(data);
-        zs.avail_in = length;
-        do {
-            zs.next_out = out.data();
-            zs.avail_out = uInt(out.size());
-            const int rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-                return "its pixel data is damaged";
-            }
-            if (!rows.take(out.data(), out.size() - zs.avail_out)) {
-                return "its pixel data is damaged";
-            }
-            if (rc == Z_STREAM_END) {
-                streamEnded = true;
-                break;
-            }
-            if (rc == Z_BUF_ERROR) break;
-        } while (zs.avail_in > 0 || zs.avail_out == 0);
+        status = inflater->feed(std::span(data, length), sink);
+        if (status != Inflater::Status::Going && status != Inflater::Status::Ended) {
+            return "its pixel data is damaged";
+        }
     }
     if (!inflatePixels) {
         if (packed == 0 || rows.bytes() > packed * kMostDeflateRatio + 1024)
             return "its pixel data is cut short";
         return std::nullopt;
     }
-    if (!streamEnded || !rows.complete()) return "its pixel data is cut short";
+    if (status == Inflater::Status::Going) status = inflater->finish(sink);
+    if (status == Inflater::Status::CutShort) return "its pixel data is cut short";
+    if (status != Inflater::Status::Ended) return "its pixel data is damaged";
+    if (!rows.complete()) return "its pixel data is cut short";
     return std::nullopt;
 }
 

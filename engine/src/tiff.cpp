@@ -258,16 +258,6 @@ std::optional<std::string> readGeneral(TIFF* tif, const MemoryFile& file, int wi
 
 }  // namespace
 
-bool isTiff(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 8) return false;
-    // Classic TIFF (42) or BigTIFF (43), little- or big-endian.
-    const bool little =
-        bytes[0] == 'I' && bytes[1] == 'I' && bytes[3] == 0 && (bytes[2] == 42 || bytes[2] == 43);
-    const bool big =
-        bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43);
-    return little || big;
-}
-
 bool readTiffSize(std::span<const std::uint8_t> bytes, int& width, int& height, std::string& why) {
     MemoryFile file{bytes};
     const TiffHandle tif = open(file);
