@@ -1,0 +1,60 @@
+// The game in a browser page: the placeholder pack packed at /assets, the desktop host's
+// panels and grown-up gate above the game, store links opened in a new tab through the gate.
+#include <emscripten.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/desktop_host.h"
+#include "app/game_application.h"
+#include "app/start_up.h"
+#include "engine/web.h"
+#include "host/host_bridge.h"
+#include "scenes/screens.h"
+
+// The screen asked for in the address, as "#scene=AnimalScene" (for measuring and testing each
+// screen); empty for none.
+// clang-format off
+EM_JS(int, dw_asked_scene, (char* out, int size), {
+    const name = location.hash.startsWith("#scene=") ? location.hash.slice(7) : "";
+    if (!name || name.length > 40 || /[^A-Za-z]/.test(name)) return 0;
+    stringToUTF8(name, out, size);
+    return 1;
+});
+// clang-format on
+
+int main() {
+    char asked[64] = {};
+    if (dw_asked_scene(asked, sizeof asked)) {
+        const dalewick::ScreenEntry* screen = dalewick::findScreen(asked);
+        if (screen && screen->createScene) dalewick::setFirstScene(screen->createScene);
+    }
+    // Each visit asks for different numbers at the grown-up gate.
+    auto host = std::make_unique<dalewick::DesktopHost>(
+        dalewick::buildStoreLinks(), &engine::openInNewTab, false, std::random_device{}());
+    dalewick::DesktopHost* overlay = host.get();
+    host::setBackend(std::move(host));
+
+    engine::WebOptions options;
+    options.assetFolders = {"/assets"};
+    options.overlay = overlay;
+    auto app = dalewick::nativeInit();
+    if (!app || !engine::runWeb(std::move(app), options)) {
+        EM_ASM(if (Module.onGameFailed) Module.onGameFailed(););
+        return 1;
+    }
+    // The page goes on drawing frames after main returns.
+    return 0;
+}
+
+// The page's test hook: what is shown now, as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dalewick_state() {
+    static std::string state;
+    state = engine::webStateJson();
+    return state.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_hold(int held) {
+    engine::holdWebClock(held != 0);
+}

@@ -1,0 +1,493 @@
+#include "webgl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+#include "engine/node.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "node_quads.h"
+
+namespace engine::web {
+namespace {
+
+constexpr const char* kVertexShader = R"(#version 300 es
+uniform vec2 uScale;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos.x * uScale.x - 1.0, 1.0 - aPos.y * uScale.y, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() {
+    outColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+// Sent to the GL in one draw once this many vertices wait.
+constexpr std::size_t kBatchVertices = 6 * 4096;
+
+std::size_t gTextures = 0;
+
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[512] = {};
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        log("webgl", std::string("shader does not compile: ") + text);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint makeTexture(int width, int height, const void* pixels) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return tex;
+}
+
+GLenum glFactor(int gl) {
+    switch (gl) {
+        case blend::kZero:
+        case blend::kOne:
+        case blend::kSrcColor:
+        case blend::kOneMinusSrcColor:
+        case blend::kSrcAlpha:
+        case blend::kOneMinusSrcAlpha:
+        case blend::kDstAlpha:
+        case blend::kOneMinusDstAlpha:
+        case blend::kDstColor:
+        case blend::kOneMinusDstColor:
+            return GLenum(gl);
+        default:
+            return GL_ONE;
+    }
+}
+
+}  // namespace
+
+WebGLRenderer::WebGLRenderer() {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (vs && fs) {
+        program_ = glCreateProgram();
+        glAttachShader(program_, vs);
+        glAttachShader(program_, fs);
+        glLinkProgram(program_);
+        GLint ok = 0;
+        glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            log("webgl", "shaders do not link");
+            glDeleteProgram(program_);
+            program_ = 0;
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!program_) return;
+    glUseProgram(program_);
+    scaleUniform_ = glGetUniformLocation(program_, "uScale");
+    glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBatchVertices * sizeof(Vertex)), nullptr,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    white_ = makeTexture(1, 1, white);
+    glActiveTexture(GL_TEXTURE0);
+    batch_.reserve(kBatchVertices);
+}
+
+WebGLRenderer::~WebGLRenderer() {
+    if (targetTexture_) glDeleteTextures(1, &targetTexture_);
+    if (target_) glDeleteFramebuffers(1, &target_);
+    if (white_) glDeleteTextures(1, &white_);
+    if (buffer_) glDeleteBuffers(1, &buffer_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+}
+
+void WebGLRenderer::begin(int width, int height, Size design) {
+    outW_ = std::max(1, width);
+    outH_ = std::max(1, height);
+    const float designW = design.width > 0 ? design.width : kDesignSize.width;
+    designH_ = design.height > 0 ? design.height : kDesignSize.height;
+    sx_ = float(outW_) / designW;
+    sy_ = float(outH_) / designH_;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, outW_, outH_);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(program_);
+    glBindVertexArray(vao_);
+    glUniform2f(scaleUniform_, 2.0f / float(outW_), 2.0f / float(outH_));
+    blendSet_ = false;
+    boundTexture_ = 0;
+}
+
+Vec2 WebGLRenderer::toPixels(Vec2 p) const {
+    return {p.x * sx_, (designH_ - p.y) * sy_};
+}
+
+const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
+    if (!texture) return nullptr;
+    if (auto* up = static_cast<const Upload*>(texture->backendData.get())) return up;
+    // The texture is the one copy kept: the decoded pixels go once uploaded.
+    const Image image = texture->takeImage();
+    if (image.width <= 0 || image.height <= 0) return nullptr;
+    bool opaque = true;
+    for (std::size_t k = 3; k < image.rgba.size() && opaque; k += 4) opaque = image.rgba[k] == 255;
+    flush();
+    auto up = std::shared_ptr<Upload>(
+        new Upload{makeTexture(image.width, image.height, image.rgba.data()), opaque, image.width,
+                   image.height},
+        [](Upload* u) {
+            glDeleteTextures(1, &u->texture);
+            --gTextures;
+            delete u;
+        });
+    ++gTextures;
+    textureCount_ = gTextures;
+    boundTexture_ = 0;
+    texture->backendData = up;
+    return up.get();
+}
+
+void WebGLRenderer::preload(const Node& root) {
+    forEachInDrawOrder(root, HiddenNodes::Visit, [this](const Node& node, const Affine&) {
+        if (node.kind() == NodeKind::Sprite) upload(static_cast<const Sprite&>(node).texture());
+        if (node.kind() == NodeKind::Button)
+            upload(static_cast<const MenuItemImage&>(node).currentTexture());
+        if (node.kind() == NodeKind::Particles)
+            upload(static_cast<const ParticleSystem&>(node).texture());
+    });
+}
+
+void WebGLRenderer::use(GLuint texture, Blend blend) {
+    if (texture == boundTexture_ && blendSet_ && blend == blend_) return;
+    flush();
+    if (texture != boundTexture_) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture_ = texture;
+    }
+    if (!blendSet_ || !(blend == blend_)) {
+        if (blend.on) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(blend.src, blend.dst, blend.srcAlpha, blend.dstAlpha);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        blend_ = blend;
+        blendSet_ = true;
+    }
+}
+
+void WebGLRenderer::flush() {
+    if (batch_.empty()) return;
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data());
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
+    batch_.clear();
+}
+
+void WebGLRenderer::pushQuad(const Vertex (&v)[4]) {
+    if (batch_.size() + 6 > kBatchVertices) flush();
+    for (int k : {0, 1, 2, 0, 2, 3}) batch_.push_back(v[k]);
+}
+
+void WebGLRenderer::drawFrame(const Director& director) {
+    const TransitionState* t = director.transition();
+    if (t && t->kind != TransitionKind::None && t->from && t->to) {
+        const float p = std::clamp(t->progress(), 0.0f, 1.0f);
+        if (p <= 0.0f) {
+            drawScene(t->from, 1.0f);
+            return;
+        }
+        switch (t->kind) {
+            case TransitionKind::ProgressVertical: {
+                drawScene(t->from, 1.0f);
+                const int band = int(std::lround(p * float(outH_)));
+                if (band <= 0) return;
+                flush();
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, 0, outW_, band);  // the GL counts rows from the bottom
+                glClear(GL_COLOR_BUFFER_BIT);
+                drawScene(t->to, 1.0f);
+                flush();
+                glDisable(GL_SCISSOR_TEST);
+                return;
+            }
+            case TransitionKind::CrossFade: {
+                const GLuint shot = drawToTarget(t->from);
+                drawScene(t->to, 1.0f);
+                const float out = 1.0f - p;
+                if (out <= 0.0f) return;
+                if (shot) {
+                    copyTarget(0, 0, float(outW_), float(outH_), opacityByte(out));
+                } else {
+                    drawScene(t->from, out);
+                }
+                return;
+            }
+            case TransitionKind::FadeTilesBottomLeft: {
+                const GLuint shot = drawToTarget(t->from);
+                drawScene(t->to, 1.0f);
+                if (!shot) return;
+                for (int row = 0; row < kTileRows; ++row) {
+                    for (int col = 0; col < kTileColumns; ++col) {
+                        const float a = fadeTileAlpha(col, row, p);
+                        if (a <= 0.0f) continue;
+                        copyTarget(float(outW_ * col / kTileColumns),
+                                   float(outH_ * row / kTileRows),
+                                   float(outW_ * (col + 1) / kTileColumns),
+                                   float(outH_ * (row + 1) / kTileRows), opacityByte(a));
+                    }
+                }
+                return;
+            }
+            case TransitionKind::None:
+                break;
+        }
+    }
+    drawScene(director.activeScene(), 1.0f);
+}
+
+void WebGLRenderer::drawScene(const Node* scene, float alpha) {
+    if (!scene || alpha <= 0.0f) return;
+    collectDrawList(*scene, drawList_);
+    for (const DrawItem& item : drawList_) drawNode(*item.node, item.world, alpha);
+}
+
+GLuint WebGLRenderer::drawToTarget(const Node* scene) {
+    if (!target_ || targetW_ != outW_ || targetH_ != outH_) {
+        if (targetTexture_) glDeleteTextures(1, &targetTexture_);
+        if (!target_) glGenFramebuffers(1, &target_);
+        targetTexture_ = makeTexture(outW_, outH_, nullptr);
+        targetW_ = outW_;
+        targetH_ = outH_;
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTexture_,
+                               0);
+        boundTexture_ = 0;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log("webgl", "no off-screen drawing, transitions drawn directly");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteTextures(1, &targetTexture_);
+            glDeleteFramebuffers(1, &target_);
+            targetTexture_ = target_ = 0;
+            return 0;
+        }
+    }
+    flush();
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawScene(scene, 1.0f);
+    flush();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return targetTexture_;
+}
+
+void WebGLRenderer::copyTarget(float x0, float y0, float x1, float y1, std::uint8_t alpha) {
+    use(targetTexture_,
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, true});
+    const float w = float(outW_), h = float(outH_);
+    // The target's rows run from the bottom.
+    const Vertex v[4] = {{x0, y1, x0 / w, 1.0f - y1 / h, 255, 255, 255, alpha},
+                         {x1, y1, x1 / w, 1.0f - y1 / h, 255, 255, 255, alpha},
+                         {x1, y0, x1 / w, 1.0f - y0 / h, 255, 255, 255, alpha},
+                         {x0, y0, x0 / w, 1.0f - y0 / h, 255, 255, 255, alpha}};
+    pushQuad(v);
+}
+
+void WebGLRenderer::drawNode(const Node& node, const Affine& world, float alpha) {
+    const Blend normal{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, true};
+    switch (node.kind()) {
+        case NodeKind::Sprite: {
+            const auto& sprite = static_cast<const Sprite&>(node);
+            const Upload* up = upload(sprite.texture());
+            if (!up) return;  // an empty sprite (a target zone) shows nothing
+            const auto a = opacityByte(float(sprite.opacity()) / 255.0f * alpha);
+            if (a == 0) return;
+            // Blending an opaque picture changes nothing but costs a read of every pixel below.
+            use(up->texture, up->opaque && a == 255 ? Blend{} : normal);
+            const NodeQuad q = spriteQuad(sprite, up->width, up->height);
+            drawQuad(world, q.pos, q.uv, float(up->width), float(up->height), {255, 255, 255, a});
+            return;
+        }
+        case NodeKind::Button: {
+            const auto& item = static_cast<const MenuItemImage&>(node);
+            const Texture* look = item.currentTexture();
+            const Upload* up = upload(look);
+            if (!up) return;
+            const auto a = opacityByte(float(item.opacity()) / 255.0f * alpha);
+            if (a == 0) return;
+            use(up->texture, up->opaque && a == 255 ? Blend{} : normal);
+            const NodeQuad q = buttonQuad(*look, up->width, up->height);
+            drawQuad(world, q.pos, q.uv, float(up->width), float(up->height), {255, 255, 255, a});
+            return;
+        }
+        case NodeKind::Particles: {
+            const auto& system = static_cast<const ParticleSystem&>(node);
+            const auto particles = system.particles();
+            if (particles.empty()) return;
+            const Upload* up = upload(system.texture());
+            if (!up) return;
+            const float nodeAlpha = float(system.opacity()) / 255.0f * alpha;
+            if (nodeAlpha <= 0.0f) return;
+            const ParticleConfig& config = system.config();
+            // Pictures are straight alpha, so ONE / ONE_MINUS_SRC_ALPHA (meant for
+            // premultiplied pictures) is drawn as ordinary blending, ONE / ONE as additive.
+            const int src = config.blend.src, dst = config.blend.dst;
+            const bool alphaOrOne = src == blend::kSrcAlpha || src == blend::kOne;
+            Blend mode{glFactor(src), glFactor(dst), glFactor(src), glFactor(dst), true};
+            if (alphaOrOne && dst == blend::kOneMinusSrcAlpha) mode = normal;
+            if (alphaOrOne && dst == blend::kOne)
+                mode = {GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE, true};
+            use(up->texture, mode);
+            // Free particles stay where they were born in the world while the system moves
+            // on; relative ones follow the system's position in its parent.
+            Vec2 current = system.position();
+            if (config.positionType == ParticleConfig::PositionType::Free)
+                current = system.convertToWorldSpace({0, 0});
+            const bool grouped = config.positionType == ParticleConfig::PositionType::Grouped;
+            constexpr float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+            for (const Particle& p : particles) {
+                if (p.size * 0.5f <= 0.0f) continue;
+                const std::uint8_t ca = opacityByte(p.color.a * nodeAlpha);
+                if (ca == 0) continue;
+                Vec2 corners[4];
+                particleCorners(p, grouped ? Vec2{0, 0} : current - p.startPos, world, corners);
+                Vertex v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const Vec2 px = toPixels(corners[k]);
+                    v[k] = {px.x,
+                            px.y,
+                            kUv[k][0],
+                            kUv[k][1],
+                            opacityByte(p.color.r),
+                            opacityByte(p.color.g),
+                            opacityByte(p.color.b),
+                            ca};
+                }
+                pushQuad(v);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void WebGLRenderer::drawQuad(const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4],
+                             float texW, float texH, Color c) {
+    if (texW <= 0 || texH <= 0) return;
+    Vertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 p = toPixels(world.apply(pos[k]));
+        v[k] = {p.x, p.y, uv[k].x / texW, uv[k].y / texH, c.r, c.g, c.b, c.a};
+    }
+    pushQuad(v);
+}
+
+// --- overlay shapes ---------------------------------------------------------------------------
+
+void WebGLRenderer::fillPolygon(const Vec2* ring, int count, Color c) {
+    if (count < 3) return;
+    use(white_, c.a == 255 ? Blend{}
+                           : Blend{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                   GL_ONE_MINUS_SRC_ALPHA, true});
+    const Vec2 first = toPixels(ring[0]);
+    for (int k = 1; k + 1 < count; ++k) {
+        const Vec2 b = toPixels(ring[k]);
+        const Vec2 d = toPixels(ring[k + 1]);
+        // A fan as degenerate quads: the fourth corner repeats the first.
+        const Vertex v[4] = {{first.x, first.y, 0.5f, 0.5f, c.r, c.g, c.b, c.a},
+                             {b.x, b.y, 0.5f, 0.5f, c.r, c.g, c.b, c.a},
+                             {d.x, d.y, 0.5f, 0.5f, c.r, c.g, c.b, c.a},
+                             {d.x, d.y, 0.5f, 0.5f, c.r, c.g, c.b, c.a}};
+        pushQuad(v);
+    }
+}
+
+void WebGLRenderer::fillRect(const Rect& r, Color c) {
+    const Vec2 ring[4] = {
+        {r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
+    fillPolygon(ring, 4, c);
+}
+
+void WebGLRenderer::drawLine(Vec2 from, Vec2 to, float thickness, Color c) {
+    const Vec2 d = to - from;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    if (len <= 0.0f) return;
+    const Vec2 n{-d.y / len * thickness * 0.5f, d.x / len * thickness * 0.5f};
+    const Vec2 ring[4] = {from + n, to + n, to - n, from - n};
+    fillPolygon(ring, 4, c);
+}
+
+void WebGLRenderer::fillCircle(Vec2 centre, float radius, Color c) {
+    constexpr int kSegments = 40;
+    ring_.clear();
+    for (int k = 0; k < kSegments; ++k) {
+        const float a = 2.0f * std::numbers::pi_v<float> * float(k) / kSegments;
+        ring_.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    fillPolygon(ring_.data(), int(ring_.size()), c);
+}
+
+void WebGLRenderer::fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
+                            Color c) {
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    const int segments = std::max(1, int(std::ceil(fraction * 60.0f)));
+    for (int k = 0; k < segments; ++k) {
+        // Clockwise from the top: angle measured from +y towards +x.
+        const float a0 = 2.0f * std::numbers::pi_v<float> * fraction * float(k) / segments;
+        const float a1 = 2.0f * std::numbers::pi_v<float> * fraction * float(k + 1) / segments;
+        const Vec2 u0{std::sin(a0), std::cos(a0)};
+        const Vec2 u1{std::sin(a1), std::cos(a1)};
+        const Vec2 ring[4] = {centre + u0 * innerRadius, centre + u0 * outerRadius,
+                              centre + u1 * outerRadius, centre + u1 * innerRadius};
+        fillPolygon(ring, 4, c);
+    }
+}
+
+}  // namespace engine::web

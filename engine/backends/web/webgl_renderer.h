@@ -1,0 +1,105 @@
+// Turns the director's frame (scenes, transitions) and the overlay's shapes into batches of
+// textured triangles on a WebGL 2 context.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "draw_list.h"
+#include "engine/desktop.h"
+#include "engine/math.h"
+
+namespace engine {
+class Director;
+class Node;
+class Texture;
+}  // namespace engine
+
+namespace engine::web {
+
+class WebGLRenderer : public OverlayCanvas {
+  public:
+    // Needs the context current; false from ready() when its shaders failed.
+    WebGLRenderer();
+    ~WebGLRenderer() override;
+    WebGLRenderer(const WebGLRenderer&) = delete;
+    WebGLRenderer& operator=(const WebGLRenderer&) = delete;
+    bool ready() const { return program_ != 0; }
+
+    // Starts a frame on a drawing buffer of width by height pixels, cleared to black.
+    void begin(int width, int height, Size design);
+    // Draws what the player sees now: the active scene, or both scenes of a transition.
+    void drawFrame(const Director& director);
+    // Sends what is batched to the context (the frame's end).
+    void flush();
+    // Uploads every picture of the tree under root now, before a frame needs it.
+    void preload(const Node& root);
+    // Textures held now.
+    std::size_t textures() const { return textureCount_; }
+
+    void fillRect(const Rect& r, Color c) override;
+    void drawLine(Vec2 from, Vec2 to, float thickness, Color c) override;
+    void fillCircle(Vec2 centre, float radius, Color c) override;
+    void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
+                 Color c) override;
+
+    // A texture of the GL, deleted with the picture it was made of.
+    struct Upload {
+        GLuint texture = 0;
+        bool opaque = false;
+        int width = 0;
+        int height = 0;
+    };
+
+  private:
+    struct Vertex {
+        float x, y, u, v;
+        std::uint8_t r, g, b, a;
+    };
+    // Straight alpha blending, additive, none, or a particle definition's own factors.
+    struct Blend {
+        GLenum src = GL_ONE, dst = GL_ZERO, srcAlpha = GL_ONE, dstAlpha = GL_ZERO;
+        bool on = false;
+        bool operator==(const Blend&) const = default;
+    };
+
+    const Upload* upload(const Texture* texture);
+    void use(GLuint texture, Blend blend);
+    void drawNode(const Node& node, const Affine& world, float alpha);
+    void drawQuad(const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4], float texW,
+                  float texH, Color c);
+    void pushQuad(const Vertex (&v)[4]);
+    void drawScene(const Node* scene, float alpha);
+    // Draws scene into the off-screen target; its texture, or 0 when there is none.
+    GLuint drawToTarget(const Node* scene);
+    // A part of the screen (pixels, top-left origin) copied from the off-screen target.
+    void copyTarget(float x0, float y0, float x1, float y1, std::uint8_t alpha);
+    void fillPolygon(const Vec2* ring, int count, Color c);
+    Vec2 toPixels(Vec2 design) const;
+
+    GLuint program_ = 0;
+    GLuint vao_ = 0;
+    GLuint buffer_ = 0;
+    GLint scaleUniform_ = -1;
+    GLuint white_ = 0;
+    GLuint target_ = 0;
+    GLuint targetTexture_ = 0;
+    int targetW_ = 0;
+    int targetH_ = 0;
+    int outW_ = kDesignWidth;
+    int outH_ = kDesignHeight;
+    float designH_ = kDesignSize.height;
+    float sx_ = 1.0f;
+    float sy_ = 1.0f;
+    GLuint boundTexture_ = 0;
+    Blend blend_;
+    bool blendSet_ = false;
+    std::vector<Vertex> batch_;
+    std::vector<DrawItem> drawList_;
+    std::vector<Vec2> ring_;
+    std::size_t textureCount_ = 0;
+};
+
+}  // namespace engine::web
