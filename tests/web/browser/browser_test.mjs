@@ -1,0 +1,328 @@
+// The game's page in headless Chromium with touch and a phone's pixel density: every screen
+// looks like the native headless screenshot, the page reaches the main menu, a tap on PLAY by
+// touch reaches the map, the animal yard is played by touch drags to its end and back to the
+// map, and the sound is not silent after the first touch.
+//
+//   node browser_test.mjs --page DIR --native BINARY [--chromium PATH] [--out DIR] [--measure]
+//
+// DIR is the built page (index.html, dalewick.js, ...); BINARY the native game, for its
+// --screenshot. Chromium is the one given, else $DALEWICK_CHROMIUM, else the one on PATH.
+// --measure stays longer on every screen and prints what the page measured: the first frame's
+// time and each screen's frame times (mean, p99, max). Speed is reported, never tested here.
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { serve } from "../../../tools/web/serve.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SCREENS = ["MainScene", "LoadingScene", "SelectionScene", "AnimalScene", "GarageScene",
+  "GrapesScene", "HomeRepairingScene", "LakeScene", "MarketScene", "PlantScene",
+  "RoomCleaningScene", "WaterMelonScene"];
+// A phone held sideways: 720 by 480 CSS pixels at three device pixels each.
+const VIEW = { width: 720, height: 480 };
+const DENSITY = 3;
+// How far a screen may differ from the native one, drawn by another rasteriser and scaled
+// from 2160 by 1440 pixels: the mean difference per channel, and the share of pixels off by
+// more than a quarter of the range (edges, a particle born elsewhere).
+const MEAN_LIMIT = 4.0;
+const OFF_LIMIT = 0.02;
+
+function parseArgs(argv) {
+  const args = { measure: false };
+  for (let i = 0; i < argv.length; ++i) {
+    const a = argv[i];
+    if (a === "--measure") args.measure = true;
+    else if (["--page", "--native", "--chromium", "--out"].includes(a) && i + 1 < argv.length)
+      args[a.slice(2)] = argv[++i];
+    else throw new Error(`unknown argument ${a}`);
+  }
+  if (!args.page || !args.native) throw new Error("--page DIR and --native BINARY are needed");
+  return args;
+}
+
+function findChromium(given) {
+  const named = given || process.env.DALEWICK_CHROMIUM;
+  if (named) return named;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const file = path.join(dir, name);
+      if (dir && existsSync(file)) return file;
+    }
+  }
+  throw new Error("no chromium on PATH; install Debian's chromium or set DALEWICK_CHROMIUM");
+}
+
+class Failed extends Error {}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Page {
+  constructor(page, cdp) {
+    this.page = page;
+    this.cdp = cdp;
+  }
+
+  state() {
+    return this.page.evaluate(() => window.dalewick.state());
+  }
+
+  async waitFor(scene, seconds) {
+    const end = Date.now() + seconds * 1000;
+    let s;
+    while (Date.now() < end) {
+      s = await this.state();
+      if (s && s.scene === scene && !s.transition) return s;
+      await sleep(100);
+    }
+    throw new Failed(`still on ${s && s.scene} after ${seconds} s, not ${scene}`);
+  }
+
+  async find(texture, { nth = 0, type } = {}) {
+    const found = (await this.state()).nodes.filter(
+      (n) => n.texture === texture && (!type || n.type === type));
+    if (found.length <= nth) throw new Failed(`no node #${nth} showing ${texture}`);
+    return found[nth];
+  }
+
+  async zone(w, h) {
+    const found = (await this.state()).nodes.filter(
+      (n) => n.type === "sprite" && n.texture === null && n.w === w && n.h === h);
+    if (!found.length) throw new Failed(`no ${w} by ${h} target zone`);
+    return found[0];
+  }
+
+  static centre(node) {
+    const b = node.box;
+    return [(b[0] + b[2]) / 2, (b[1] + b[3]) / 2];
+  }
+
+  // Design space (y up) -> the page's CSS pixels (y down).
+  static css([x, y]) {
+    return { x: (x * VIEW.width) / 960, y: ((640 - y) * VIEW.height) / 640, id: 1 };
+  }
+
+  touch(type, p) {
+    return this.cdp.send("Input.dispatchTouchEvent", {
+      type,
+      touchPoints: type === "touchEnd" ? [] : [Page.css(p)],
+    });
+  }
+
+  async tap(p) {
+    await this.touch("touchStart", p);
+    await sleep(30);
+    await this.touch("touchEnd", p);
+  }
+
+  async press(texture) {
+    await this.tap(Page.centre(await this.find(texture, { type: "button" })));
+  }
+
+  async glide(a, b, steps = 20) {
+    for (let i = 1; i <= steps; ++i) {
+      await this.touch("touchMove", [a[0] + ((b[0] - a[0]) * i) / steps,
+        a[1] + ((b[1] - a[1]) * i) / steps]);
+      await sleep(8);
+    }
+  }
+
+  async drag(a, b, steps = 20) {
+    await this.touch("touchStart", a);
+    await this.glide(a, b, steps);
+    await this.touch("touchEnd", b);
+  }
+
+  // The page's frames take the moves as they come, some together: the tool is rubbed over a
+  // patch until the patch is clean, not a set number of moves.
+  async rubUntil(at, spot, clean, limit = 600) {
+    await this.glide(at, spot);
+    for (let i = 0; i < limit; ++i) {
+      await this.touch("touchMove", [spot[0] + (i % 2 ? -3 : 3), spot[1]]);
+      await sleep(5);
+      if (i % 10 === 9 && (await clean())) return;
+    }
+    throw new Failed(`the patch at ${spot} is not clean after ${limit} moves`);
+  }
+}
+
+// Mean difference per channel and the share of pixels far off, between two PNGs, both drawn
+// at the design size by the browser's own scaling.
+async function compare(page, nativePng, browserPng) {
+  return page.evaluate(async ([a, b]) => {
+    const pixels = async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = new OffscreenCanvas(960, 640);
+      const g = canvas.getContext("2d");
+      g.imageSmoothingQuality = "high";
+      g.drawImage(bitmap, 0, 0, 960, 640);
+      return g.getImageData(0, 0, 960, 640).data;
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    let sum = 0, off = 0;
+    for (let i = 0; i < p.length; i += 4) {
+      let worst = 0;
+      for (let c = 0; c < 3; ++c) {
+        const d = Math.abs(p[i + c] - q[i + c]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 64) ++off;
+    }
+    return { mean: sum / ((p.length / 4) * 3), off: off / (p.length / 4) };
+  }, [nativePng.toString("base64"), browserPng.toString("base64")]);
+}
+
+async function openPage(context, url) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  await page.goto(url);
+  await page.waitForFunction(
+    () => window.dalewick && window.Module && Module._dalewick_state &&
+      (window.dalewick.state() || {}).frames > 0, null, { timeout: 20000 });
+  const cdp = await context.newCDPSession(page);
+  return { page: new Page(page, cdp), raw: page, errors };
+}
+
+// Each screen started from the address, held still after a second and a half of its own
+// clock and compared with the native screenshot at the same time; its frame times read.
+async function everyScreen(context, base, args, out, report) {
+  for (const screen of SCREENS) {
+    const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}`);
+    const first = await page.state();
+    if (first.scene !== screen) throw new Failed(`#scene=${screen} showed ${first.scene}`);
+    report.firstFrame[screen] = first.firstFrameMs;
+    const stay = args.measure ? 6 : 1.5;
+    while ((await page.state()).sceneTime < stay) await sleep(50);
+    await raw.evaluate(() => Module._dalewick_hold(1));
+    await sleep(50);
+    const held = await page.state();
+    const shot = await raw.screenshot();
+    const nativeFile = path.join(out, `${screen}-native.png`);
+    const run = spawnSync(args.native, ["--screenshot", nativeFile, "--after",
+      held.sceneTime.toFixed(4), "--scene", screen], { encoding: "utf8" });
+    if (run.status !== 0) throw new Failed(`native screenshot of ${screen}: ${run.stderr}`);
+    writeFileSync(path.join(out, `${screen}-browser.png`), shot);
+    const d = await compare(raw, readFileSync(nativeFile), shot);
+    report.screens[screen] = { ...d, times: held.times[screen] };
+    console.log(`${screen}: differs by ${d.mean.toFixed(2)} a channel on average, ` +
+      `${(d.off * 100).toFixed(2)}% of pixels far off; first frame ${first.firstFrameMs.toFixed(0)} ms`);
+    if (d.mean > MEAN_LIMIT || d.off > OFF_LIMIT)
+      throw new Failed(`${screen} does not look like the native screenshot ` +
+        `(${out}/${screen}-browser.png against -native.png)`);
+    if (errors.length) throw new Failed(`${screen}: the page reported ${errors.join("; ")}`);
+    await raw.close();
+  }
+}
+
+async function playAnimalYard(p) {
+  await p.press("animal scene/buttons/1.png");
+  await sleep(300);
+  await p.drag(Page.centre(await p.find("animal scene/eating animation/grass/1.png")),
+    Page.centre(await p.zone(40, 40)));
+  await sleep(2600);
+  await p.press("animal scene/buttons/2.png");
+  await sleep(1200);
+  const sponge = Page.centre(await p.find("animal scene/dirt/sponge.png"));
+  const patches = [];
+  for (const k of [0, 1]) patches.push(await p.find("animal scene/dirt/1.png", { nth: k }));
+  await p.touch("touchStart", sponge);
+  let at = sponge;
+  for (const k of [0, 1]) {
+    const spot = Page.centre(patches[k]);
+    await p.rubUntil(at, spot, async () => {
+      const left = (await p.state()).nodes.filter((n) => n.texture === "animal scene/dirt/1.png");
+      return left.length < 2 || left[k].opacity <= 5;
+    });
+    at = spot;
+  }
+  await p.touch("touchEnd", at);
+  await sleep(2600);
+  await p.press("animal scene/buttons/3.png");
+  const end = Date.now() + 20000;
+  for (;;) {
+    const next = (await p.state()).nodes.find((n) => n.texture === "next.png");
+    if (next && next.shown && next.enabled) break;
+    if (Date.now() > end) throw new Failed("the animal yard's next button never came");
+    await sleep(200);
+  }
+  await p.press("next.png");
+}
+
+async function main() {
+  const args = parseArgs(process.argv.slice(2));
+  let chromium;
+  try {
+    ({ chromium } = await import("playwright-core"));
+  } catch {
+    throw new Error(`playwright-core is missing: run 'npm ci' in ${here}`);
+  }
+  const out = args.out || mkdtempSync(path.join(os.tmpdir(), "dalewick-browser-"));
+  mkdirSync(out, { recursive: true });
+  const { server, url } = await serve(args.page);
+  const profile = mkdtempSync(path.join(os.tmpdir(), "dalewick-chromium-"));
+  const flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(args.chromium),
+    headless: true,
+    args: flags,
+    viewport: VIEW,
+    deviceScaleFactor: DENSITY,
+    hasTouch: true,
+    isMobile: true,
+  });
+  const report = { firstFrame: {}, screens: {} };
+  let step = "every screen";
+  try {
+    await everyScreen(context, url, args, out, report);
+
+    step = "the main menu";
+    const { page: p, raw, errors } = await openPage(context, url);
+    const start = await p.state();
+    report.firstFrame.page = start.firstFrameMs;
+    console.log(`first frame ${start.firstFrameMs.toFixed(0)} ms after the page was asked for`);
+    await p.waitFor("MainScene", 5);
+    await sleep(500);
+
+    step = "PLAY";
+    await p.tap(Page.centre(await p.find("main/play-button.png")));
+    const peak = await raw.evaluate(() => window.dalewick.listen(1500));
+    console.log(`sound after the first touch: peak ${peak.toFixed(3)} (${await raw.evaluate(
+      () => window.dalewick.audioState())})`);
+    if (!(peak > 0.01)) throw new Failed(`the sound is silent after the first touch (${peak})`);
+    await p.waitFor("SelectionScene", 30);
+
+    step = "the map";
+    // The flood intro locks the labels for 13 s.
+    await sleep(14000);
+    await p.tap([432.68, 491.0]);
+    await p.waitFor("AnimalScene", 30);
+    await sleep(500);
+
+    step = "the animal yard";
+    await playAnimalYard(p);
+    await p.waitFor("SelectionScene", 30);
+    if (errors.length) throw new Failed(`the page reported ${errors.join("; ")}`);
+    const last = await p.state();
+    report.times = last.times;
+    writeFileSync(path.join(out, "report.json"), JSON.stringify(report, null, 2));
+    if (args.measure) console.log(JSON.stringify(report, null, 2));
+    console.log(`browser test: passed (pictures and report in ${out})`);
+  } catch (e) {
+    console.error(`browser test: failed at ${step}: ${e.message}`);
+    process.exitCode = 1;
+  } finally {
+    await context.close();
+    server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+await main();
