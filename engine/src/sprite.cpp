@@ -50,7 +50,10 @@ void Sprite::setTextureRect(Rect r) {
 }
 
 bool Sprite::setSpriteFrame(std::string_view frameName) {
-    const SpriteFrame* frame = director().spriteFrameCache().frame(frameName);
+    SpriteFrameCache& cache = director().spriteFrameCache();
+    const SpriteFrame* frame = cache.frame(frameName);
+    // A frame of a sheet that could not be read: that sheet's line already told of it.
+    if (!frame) frame = cache.standInFrame(frameName);
     if (!frame) return false;
     frame_ = frame;
     texture_ = frame->texture;

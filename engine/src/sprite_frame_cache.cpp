@@ -179,6 +179,17 @@ struct FrameReader {
 }  // namespace
 
 bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistFile) {
+    const bool read = readSheet(plistFile);
+    if (read) {
+        if (auto it = unreadSheets_.find(plistFile); it != unreadSheets_.end())
+            unreadSheets_.erase(it);
+    } else {
+        unreadSheets_.emplace(std::string(plistFile), true);
+    }
+    return read;
+}
+
+bool SpriteFrameCache::readSheet(std::string_view plistFile) {
     const std::string sheet = "sprite sheet \"" + std::string(plistFile) + "\"";
     const std::optional<std::vector<std::uint8_t>> bytes = director().assets().read(plistFile);
     if (!bytes) return false;  // logged by the asset source
@@ -269,6 +280,20 @@ bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistFile) {
 const SpriteFrame* SpriteFrameCache::frame(std::string_view name) const {
     const auto it = frames_.find(name);
     return it == frames_.end() ? nullptr : &it->second;
+}
+
+const SpriteFrame* SpriteFrameCache::standInFrame(std::string_view name) {
+    if (unreadSheets_.empty()) return nullptr;
+    if (auto it = standInFrames_.find(name); it != standInFrames_.end()) return &it->second;
+    standIns_.push_back(std::make_unique<Texture>(std::string(name), std::vector<std::uint8_t>{},
+                                                  int(kStandInSize.width), int(kStandInSize.height),
+                                                  true));
+    SpriteFrame frame;
+    frame.name = std::string(name);
+    frame.texture = standIns_.back().get();
+    frame.rect = {0, 0, kStandInSize.width, kStandInSize.height};
+    frame.originalSize = kStandInSize;
+    return &standInFrames_.emplace(std::string(name), std::move(frame)).first->second;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/headless.h"
 #include "engine/texture.h"
@@ -307,6 +308,39 @@ TEST(SpriteFrames, MalformedSheetsFailWithALogLine) {
     LogRecorder log;
     EXPECT_FALSE(rt.director().spriteFrameCache().addSpriteFramesWithFile("none.plist"));
     EXPECT_EQ(log.count("asset file not found: \"none.plist\""), 1);
+}
+
+// A sheet that cannot be read is one fault: its line, then stand-ins for its frames, shown and
+// animated, without a line for each frame. Once every sheet reads, unknown names are logged.
+TEST_F(SpriteTest, FramesOfAnUnreadSheetAreQuietStandIns) {
+    LogRecorder log;
+    EXPECT_FALSE(frames().addSpriteFramesWithFile("particle.plist"));
+    auto dust = engine::Sprite::createWithSpriteFrameName("dig1.png");
+    ASSERT_TRUE(dust);
+    EXPECT_TRUE(dust->texture()->isStandIn());
+    EXPECT_EQ(dust->contentSize(), engine::kStandInSize);
+    engine::Scene* scene = runtime.director().runningScene();
+    if (!scene) {
+        runtime.director().runWithScene(engine::Scene::create());
+        scene = runtime.director().runningScene();
+    }
+    engine::Sprite* shown = scene->addChild(std::move(dust));
+    shown->runAction(engine::animate({{"dig2.png", "dig3.png"}, 0.05, false}));
+    runtime.runFrames(10);
+    EXPECT_TRUE(shown->texture()->isStandIn());
+    EXPECT_EQ(shown->contentSize(), engine::kStandInSize);
+    ASSERT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.count("asset file not found: \"particle.plist\""), 1);
+
+    folder.write("particle.plist",
+                 plistDoc("<dict><key>frames</key><dict><key>dig1.png</key><dict><key>frame</key>"
+                          "<string>{{0,0},{4,4}}</string></dict></dict><key>metadata</key><dict>"
+                          "<key>format</key><integer>2</integer></dict></dict>"));
+    folder.write("particle.png", pngBytes(8, 8));
+    EXPECT_TRUE(frames().addSpriteFramesWithFile("particle.plist"));
+    EXPECT_FALSE(engine::Sprite::createWithSpriteFrameName("dig1.png")->texture()->isStandIn());
+    EXPECT_TRUE(engine::Sprite::createWithSpriteFrameName("dig9.png")->texture()->isStandIn());
+    EXPECT_EQ(log.count("no sprite frame named \"dig9.png\""), 1);
 }
 
 TEST_F(SpriteTest, AnUnknownFrameNameGivesAStandInLoggedOnce) {

@@ -4,6 +4,7 @@
 // file of the pack.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include "app/driver.h"
 #include "engine/assets.h"
 #include "engine/director.h"
+#include "engine/src/plist.h"
 #include "robustness_files.h"
 #include "scenes/screens.h"
 
@@ -52,20 +54,51 @@ Outcome play(const std::string& screen, const fs::path& folder) {
     return out;
 }
 
-// What a node shows and does, leaving out what follows from its own picture's size (its size
-// and boxes, and where its children land) and the ids, which count on through the process.
+// What a node shows and does, leaving out what follows from its own picture's size (its size,
+// place and boxes, and where its children land) and the ids, which count on through the
+// process. A frame of a broken sheet shows the frame's own stand-in in place of the sheet's
+// picture.
 Json looks(const Json& node, bool showsFile) {
     Json j;
-    for (const char* f : {"type",  "class", "texture", "frame", "particles", "x",       "y",
-                          "ax",    "ay",    "sx",      "sy",    "rotation",  "opacity", "visible",
-                          "shown", "z",     "tag",     "flipX", "actions",   "enabled", "active"}) {
+    for (const char* f :
+         {"type", "class", "texture", "frame", "particles", "ax", "ay", "sx", "sy", "rotation",
+          "opacity", "visible", "shown", "z", "tag", "flipX", "actions", "enabled", "active"}) {
         if (node.contains(f)) j[f] = node[f];
     }
-    if (!showsFile) {
-        j["w"] = node["w"];
-        j["h"] = node["h"];
+    if (showsFile) {
+        if (node.value("frame", Json()).is_string()) j.erase("texture");
+    } else {
+        for (const char* f : {"w", "h", "x", "y"}) j[f] = node[f];
     }
     return j;
+}
+
+// A node whose picture is a stand-in may move only as a screen places a picture by its size:
+// on each axis its position, its box's near edge or its far edge stays where it was.
+std::string moved(const Json& after, const Json& intact) {
+    const auto near = [](const Json& a, const Json& b) {
+        return std::abs(a.get<double>() - b.get<double>()) < 1e-3;
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+        const char* at = axis == 0 ? "x" : "y";
+        if (near(after[at], intact[at]) || near(after["box"][axis], intact["box"][axis]) ||
+            near(after["box"][axis + 2], intact["box"][axis + 2]))
+            continue;
+        return std::string(at) + " " + after[at].dump() + " in place of " + intact[at].dump();
+    }
+    return "";
+}
+
+// The frames a sprite sheet gives; none when the file is not one.
+std::set<std::string> framesOf(const std::string& file, const Bytes& bytes) {
+    std::set<std::string> names;
+    if (fs::path(file).extension() != ".plist") return names;
+    const engine::plist::ParseResult sheet = engine::plist::parse(bytes);
+    const engine::plist::Dict* root = sheet.root ? sheet.root->dict() : nullptr;
+    const engine::plist::Value* frames = root ? root->find("frames") : nullptr;
+    if (frames && frames->dict())
+        names.insert(frames->dict()->keys.begin(), frames->dict()->keys.end());
+    return names;
 }
 
 // The damaged copies of a file.
@@ -126,6 +159,7 @@ TEST_P(BrokenArt, EachFileOnItsOwnGivesOneLineAndAStandIn) {
     for (const std::string& file : files) {
         const fs::path path = art.path() / file;
         const Bytes original = robust::readFile(path);
+        const std::set<std::string> frames = framesOf(file, original);
         // Missing first: a file the screen never reads is known at once.
         std::vector<std::pair<std::string, Bytes>> cases{{"missing", {}}};
         for (auto& c : damaged(original)) cases.emplace_back(c.first, std::move(c.second));
@@ -160,9 +194,14 @@ TEST_P(BrokenArt, EachFileOnItsOwnGivesOneLineAndAStandIn) {
             ASSERT_EQ(after.nodes.size(), intact.nodes.size());
             for (std::size_t i = 0; i < after.nodes.size(); ++i) {
                 const Json& n = intact.nodes[i];
-                const bool shows =
-                    n.value("texture", Json()) == file || n.value("particles", Json()) == file;
+                const Json frame = n.value("frame", Json());
+                const bool shows = n.value("texture", Json()) == file ||
+                                   n.value("particles", Json()) == file ||
+                                   (frame.is_string() && frames.contains(frame.get<std::string>()));
                 EXPECT_EQ(looks(after.nodes[i], shows), looks(n, shows)) << "node " << i;
+                if (shows) {
+                    EXPECT_EQ(moved(after.nodes[i], n), "") << "node " << i;
+                }
             }
         }
     }

@@ -172,13 +172,28 @@ class SpriteFrameCache {
     bool addSpriteFramesWithFile(std::string_view plistFile);
     // The loaded frame of that name, or null.
     const SpriteFrame* frame(std::string_view name) const;
+    // While a sheet asked for could not be read (that was logged), a frame of a stand-in box
+    // for a name no sheet gave: the missing frame is the same fault, so it is not logged again.
+    // Null when every sheet asked for was read.
+    const SpriteFrame* standInFrame(std::string_view name);
     // How many frames are loaded.
     std::size_t size() const { return frames_.size(); }
     // Forgets every frame; sprites still showing one must not be drawn afterwards.
-    void removeAll() { frames_.clear(); }
+    void removeAll() {
+        frames_.clear();
+        unreadSheets_.clear();
+        standInFrames_.clear();
+        standIns_.clear();
+    }
 
   private:
+    bool readSheet(std::string_view plistFile);
+
     NameMap<SpriteFrame> frames_;
+    // Sheets whose last reading failed, and the stand-ins made for their frames.
+    NameMap<bool> unreadSheets_;
+    NameMap<SpriteFrame> standInFrames_;
+    std::vector<std::unique_ptr<Texture>> standIns_;
 };
 
 }  // namespace engine
