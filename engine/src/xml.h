@@ -21,6 +21,8 @@ struct Element {
     std::vector<Element> children;
     // Where the element's name starts in the document.
     std::size_t offset = 0;
+
+    bool operator==(const Element&) const = default;
 };
 
 struct Document {

@@ -3,7 +3,8 @@
 // reads the same in every build. Attributes are checked for form and dropped.
 //
 // The document is read with its last byte set aside, as pugixml does: a markup end ('>')
-// that falls on the very last byte is taken for the one it stands in for.
+// that falls on the very last byte is taken for the one it stands in for. A zero byte before
+// the end stands in for nothing: it ends the reading there.
 #include <string_view>
 
 #include "xml.h"
@@ -54,6 +55,7 @@ class SmallReader {
     explicit SmallReader(std::span<const std::uint8_t> bytes) {
         b_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         end_ = b_.back();
+        last_ = b_.size() - 1;
         b_.back() = '\0';
         // Room to look a few bytes past any zero without leaving the buffer.
         b_.append(8, '\0');
@@ -82,7 +84,8 @@ class SmallReader {
             s = tag(s + 1);
         }
         if (!open_.empty()) throw Malformed{s, "an element is not closed"};
-        if (end_ == '<') throw Malformed{b_.size() - 9, "a '<' ends the file"};
+        // A '<' set aside at the end is markup cut short, but only when the reading got there.
+        if (end_ == '<' && s == last_) throw Malformed{last_, "a '<' ends the file"};
     }
 
     std::optional<Element> root;
@@ -95,7 +98,7 @@ class SmallReader {
     };
 
     // The byte at i is the end of the markup: e, or the set-aside last byte when it is e.
-    bool endsWith(std::size_t i, char e) const { return b_[i] == e || (b_[i] == 0 && end_ == e); }
+    bool endsWith(std::size_t i, char e) const { return b_[i] == e || (i == last_ && end_ == e); }
 
     Element* top() const { return open_.empty() ? nullptr : open_.back().element; }
 
@@ -122,7 +125,7 @@ class SmallReader {
             return b_[s] == '>' ? s + 1 : s;
         }
         if (ch == 0) {
-            if (end_ != '>') throw Malformed{s - 1, "the file ends inside a tag"};
+            if (!endsWith(s - 1, '>')) throw Malformed{s - 1, "the file ends inside a tag"};
             return s - 1;
         }
         if (!isSpace(ch)) throw Malformed{s - 1, "a bad character in a tag"};
@@ -132,14 +135,14 @@ class SmallReader {
                 s = attribute(s);
             } else if (b_[s] == '/') {
                 ++s;
-                if (b_[s] == '>' || (b_[s] == 0 && end_ == '>')) {
+                if (endsWith(s, '>')) {
                     open_.pop_back();
                     return b_[s] == '>' ? s + 1 : s;
                 }
                 throw Malformed{s, "'/' not followed by '>' in a tag"};
             } else if (b_[s] == '>') {
                 return s + 1;
-            } else if (b_[s] == 0 && end_ == '>') {
+            } else if (endsWith(s, '>')) {
                 return s;
             } else {
                 throw Malformed{s, "a bad character in a tag"};
@@ -197,7 +200,7 @@ class SmallReader {
         open_.pop_back();
         while (isSpace(b_[s])) ++s;
         if (b_[s] == 0) {
-            if (end_ != '>') throw Malformed{s, "the file ends inside an end tag"};
+            if (!endsWith(s, '>')) throw Malformed{s, "the file ends inside an end tag"};
             return s;
         }
         if (b_[s] != '>') throw Malformed{s, "a bad character in an end tag"};
@@ -276,7 +279,7 @@ class SmallReader {
                 ++s;
             }
         }
-        if (depth != 0 || end_ != '>') throw Malformed{s, "a DOCTYPE not closed"};
+        if (depth != 0 || !endsWith(s, '>')) throw Malformed{s, "a DOCTYPE not closed"};
         return s;
     }
 
@@ -401,6 +404,7 @@ class SmallReader {
 
     std::string b_;
     char end_ = 0;
+    std::size_t last_ = 0;
     std::vector<Open> open_;
 };
 

@@ -1,12 +1,20 @@
-// The property-list reader, on any bytes.
+// The property-list reader, on any bytes; pugixml and the small XML reader of the browser build
+// must read every input alike: the same elements, text and places, or both refuse it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "plist.h"
+#include "xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const engine::plist::ParseResult r = engine::plist::parse(std::span(data, size));
+    const std::span<const std::uint8_t> bytes(data, size);
+    const engine::xml::Document pugi = engine::xml::readWithPugixml(bytes);
+    const engine::xml::Document small = engine::xml::readSmall(bytes);
+    if (pugi.root != small.root) __builtin_trap();
+    if (pugi.error.starts_with("no XML element") != small.error.starts_with("no XML element"))
+        __builtin_trap();
+    const engine::plist::ParseResult r = engine::plist::parse(bytes);
     if (r.root) {
         if (const engine::plist::Dict* d = r.root->dict()) {
             for (const auto& v : d->values) {
