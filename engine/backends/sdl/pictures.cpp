@@ -291,6 +291,7 @@ Upload PictureUploads::upload(const Texture* texture) {
 void PictureUploads::drop(std::unordered_map<const Texture*, Uploaded>::iterator it) {
     if (it->second.texture) {
         SDL_DestroyTexture(it->second.texture);
+        ++destroyed_;
         bytes_ -= std::size_t(it->second.width) * std::size_t(it->second.height) * 4;
     }
     textures_.erase(it);

@@ -86,6 +86,9 @@ class PictureUploads {
     std::size_t size() const { return textures_.size(); }
     // Bytes of pixels those textures hold.
     std::size_t bytes() const { return bytes_; }
+    // Counts the textures destroyed so far: a drawing kept from an earlier frame may name a
+    // texture whose address SDL has since given to another picture.
+    std::uint64_t destroyed() const { return destroyed_; }
 
   private:
     struct Uploaded {
@@ -124,6 +127,7 @@ class PictureUploads {
     bool releaseDecoded_ = false;
     std::uint64_t frame_ = 0;
     std::size_t bytes_ = 0;
+    std::uint64_t destroyed_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 #include "engine/director.h"
 #include "engine/log.h"
@@ -24,6 +26,9 @@ constexpr int kTileRows = 8;
 constexpr float kTileFadeSpan = 0.35f;
 // How often uploads of pictures that no longer exist are swept, in frames.
 constexpr std::uint64_t kSweepEveryFrames = 600;
+// A screen drawn off-screen to be faded: without an alpha channel, which blended drawing there
+// would leave a hair under opaque and let the screen below show through a tile at full opacity.
+constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_RGB888;
 
 SDL_BlendFactor glFactor(int gl) {
     switch (gl) {
@@ -56,6 +61,28 @@ std::uint8_t toByte(float v) {
     return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// Calls show(tile, alpha) for each tile of the outgoing screen still showing in a fade of
+// tiles at progress, on an output of w by h pixels.
+template <class Show>
+void forEachFadingTile(int w, int h, float progress, Show&& show) {
+    const float maxDistance = float((kTileColumns - 1) + (kTileRows - 1));
+    for (int row = 0; row < kTileRows; ++row) {  // row 0 at the top of the screen
+        for (int col = 0; col < kTileColumns; ++col) {
+            // The wave starts at the top-right tile and runs towards the bottom-left one.
+            const float distance = float((kTileColumns - 1 - col) + row) / maxDistance;
+            const float start = distance * (1.0f - kTileFadeSpan);
+            const float fade = std::clamp((progress - start) / kTileFadeSpan, 0.0f, 1.0f);
+            const float a = 1.0f - fade;
+            if (a <= 0.0f) continue;
+            const int x0 = w * col / kTileColumns;
+            const int x1 = w * (col + 1) / kTileColumns;
+            const int y0 = h * row / kTileRows;
+            const int y1 = h * (row + 1) / kTileRows;
+            show(SDL_Rect{x0, y0, x1 - x0, y1 - y0}, a);
+        }
+    }
+}
+
 // A picture's name as one word of the draw log: blanks and percent signs escaped.
 std::string logName(const Texture* texture) {
     std::string out;
@@ -78,10 +105,20 @@ int blendOf(SDL_Texture* tex) {
 
 }  // namespace
 
-FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer), pictures_(renderer) {}
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer), pictures_(renderer) {
+    // A window drawn on the processor redraws only what changed.
+    SDL_RendererInfo info{};
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (window && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+        std::string_view(info.name) == "software") {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window))
+            keepDrawing(surface->format->format);
+    }
+}
 
 FrameRenderer::~FrameRenderer() {
     if (target_) SDL_DestroyTexture(target_);
+    for (Canvas& c : canvases_) dropCanvas(c);
 }
 
 void FrameRenderer::beginOutput() {
@@ -112,17 +149,31 @@ void FrameRenderer::drawFrame(Director& director) {
     }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
 
     pictures_.nextFrame();
     if (++drawnFrames_ % kSweepEveryFrames == 0) pictures_.forgetFreed();
+    redrawnShare_ = 1.0;
 
     const TransitionState* t = director.transition();
-    if (t && t->kind != TransitionKind::None && t->from && t->to) {
+    const bool moving = t && t->kind != TransitionKind::None && t->from && t->to;
+    if (moving) {
         // The incoming screen is decoded in the background; at the transition's very start it
         // is not visible yet, and later frames wait only for the pictures they draw.
         pictures_.prepareAhead(*t->to);
+    } else {
+        const Node* scene = director.activeScene();
+        if (idleBudget_ != kNoBudget &&
+            (scene != trimmedScene_ || drawnFrames_ % kSweepEveryFrames == 0)) {
+            trimmedScene_ = scene;
+            pictures_.trim({scene}, idleBudget_);
+        }
+        pictures_.decodeAhead(scene);
+    }
+    if (retained_ && !targetsFailed_ && drawFrameKept(director)) return;
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (moving) {
         float p = std::clamp(t->progress(), 0.0f, 1.0f);
         if (p <= 0.0f) {
             drawScene(t->from, 1.0f);
@@ -145,14 +196,7 @@ void FrameRenderer::drawFrame(Director& director) {
         pictures_.setSkipping(false);
         return;
     }
-    const Node* scene = director.activeScene();
-    if (idleBudget_ != kNoBudget &&
-        (scene != trimmedScene_ || drawnFrames_ % kSweepEveryFrames == 0)) {
-        trimmedScene_ = scene;
-        pictures_.trim({scene}, idleBudget_);
-    }
-    pictures_.decodeAhead(scene);
-    drawScene(scene, 1.0f);
+    drawScene(director.activeScene(), 1.0f);
 }
 
 void FrameRenderer::drawScene(const Node* scene, float alpha) {
@@ -320,8 +364,10 @@ void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& wo
     setBlend(tex, config.blend.src, config.blend.dst);
     drawing_ = system.texture();
     logGeometry(tex, vertices_.data(), int(vertices_.size()));
-    SDL_RenderGeometry(renderer_, tex, vertices_.data(), int(vertices_.size()), indices_.data(),
-                       int(indices_.size()));
+    DrawCall call;
+    call.kind = DrawCall::Kind::Geometry;
+    call.texture = tex;
+    submit(call, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
 }
 
 void FrameRenderer::logGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count) {
@@ -359,7 +405,10 @@ void FrameRenderer::drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (
     if ((horizontal && !uAlongEdge) || (vertical && uAlongEdge)) v[2].position.x += 0.01f;
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     logGeometry(tex, v, 4);
-    SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+    DrawCall call;
+    call.kind = DrawCall::Kind::Geometry;
+    call.texture = tex;
+    submit(call, v, 4, kIndices, 6);
 }
 
 bool FrameRenderer::copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const Vec2 (&uv)[4],
@@ -403,25 +452,19 @@ bool FrameRenderer::copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const V
                      logName(drawing_).c_str(), src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w,
                      dst.h, angle, flip, blendOf(tex), color.r, color.g, color.b, color.a);
     }
-    SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    DrawCall call;
+    call.kind = DrawCall::Kind::Copy;
+    call.texture = tex;
+    call.src = src;
+    call.dst = dst;
+    call.angle = angle;
+    call.flip = flip;
+    submit(call);
     return true;
 }
 
 SDL_Texture* FrameRenderer::renderToTarget(const Node* scene) {
-    if (targetsFailed_) return nullptr;
-    if (!target_ || targetW_ != outW_ || targetH_ != outH_) {
-        if (target_) SDL_DestroyTexture(target_);
-        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    outW_, outH_);
-        targetW_ = outW_;
-        targetH_ = outH_;
-        if (!target_) {
-            targetsFailed_ = true;
-            log("render", std::string("no off-screen drawing, transitions drawn directly: ") +
-                              SDL_GetError());
-            return nullptr;
-        }
-    }
+    if (!ensureTarget()) return nullptr;
     if (SDL_SetRenderTarget(renderer_, target_) != 0) {
         targetsFailed_ = true;
         return nullptr;
@@ -434,11 +477,37 @@ SDL_Texture* FrameRenderer::renderToTarget(const Node* scene) {
     return target_;
 }
 
+bool FrameRenderer::ensureTarget() {
+    if (targetsFailed_) return false;
+    if (!target_ || targetW_ != outW_ || targetH_ != outH_) {
+        if (target_) SDL_DestroyTexture(target_);
+        target_ =
+            SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+        targetW_ = outW_;
+        targetH_ = outH_;
+        if (!target_) {
+            targetsFailed_ = true;
+            log("render", std::string("no off-screen drawing, transitions drawn directly: ") +
+                              SDL_GetError());
+            return false;
+        }
+    }
+    return true;
+}
+
 void FrameRenderer::drawProgressVertical(const Node* from, const Node* to, float progress) {
     drawScene(from, 1.0f);
     const int band = int(std::lround(progress * float(outH_)));
     if (band <= 0) return;
     const SDL_Rect clip{0, outH_ - band, outW_, band};
+    // The band of the incoming screen drawn whole: clipped, a scaled picture samples its rows
+    // afresh at the band's edge and shifts a pixel while the band grows.
+    if (SDL_Texture* shot = renderToTarget(to)) {
+        SDL_SetTextureBlendMode(shot, SDL_BLENDMODE_NONE);
+        SDL_SetTextureAlphaMod(shot, 255);
+        SDL_RenderCopy(renderer_, shot, &clip, &clip);
+        return;
+    }
     SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderFillRect(renderer_, &clip);
@@ -461,30 +530,452 @@ void FrameRenderer::drawCrossFade(const Node* from, const Node* to, float progre
 void FrameRenderer::drawFadeTiles(const Node* from, const Node* to, float progress) {
     drawScene(to, 1.0f);
     SDL_Texture* shot = renderToTarget(from);
-    const float maxDistance = float((kTileColumns - 1) + (kTileRows - 1));
-    for (int row = 0; row < kTileRows; ++row) {  // row 0 at the top of the screen
-        for (int col = 0; col < kTileColumns; ++col) {
-            // The wave starts at the top-right tile and runs towards the bottom-left one.
-            const float distance = float((kTileColumns - 1 - col) + row) / maxDistance;
-            const float start = distance * (1.0f - kTileFadeSpan);
-            const float fade = std::clamp((progress - start) / kTileFadeSpan, 0.0f, 1.0f);
-            const float a = 1.0f - fade;
-            if (a <= 0.0f) continue;
-            const int x0 = outW_ * col / kTileColumns;
-            const int x1 = outW_ * (col + 1) / kTileColumns;
-            const int y0 = outH_ * row / kTileRows;
-            const int y1 = outH_ * (row + 1) / kTileRows;
-            const SDL_Rect tile{x0, y0, x1 - x0, y1 - y0};
-            if (shot) {
-                SDL_SetTextureAlphaMod(shot, toByte(a));
-                SDL_RenderCopy(renderer_, shot, &tile, &tile);
-            } else {
-                SDL_RenderSetClipRect(renderer_, &tile);
-                drawScene(from, a);
+    forEachFadingTile(outW_, outH_, progress, [&](const SDL_Rect& tile, float a) {
+        if (shot) {
+            SDL_SetTextureAlphaMod(shot, toByte(a));
+            SDL_RenderCopy(renderer_, shot, &tile, &tile);
+        } else {
+            SDL_RenderSetClipRect(renderer_, &tile);
+            drawScene(from, a);
+        }
+    });
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// --- drawing kept from frame to frame --------------------------------------------------------
+
+namespace {
+
+// More parts than this are joined: each part walks the whole call list.
+constexpr std::size_t kMaxParts = 6;
+// Parts this close are joined into one.
+constexpr int kJoinDistance = 16;
+// Frames a canvas no scene drew into is kept.
+constexpr std::uint64_t kCanvasIdleFrames = 120;
+
+bool isEmpty(const SDL_Rect& r) {
+    return r.w <= 0 || r.h <= 0;
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+bool overlap(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Whether outer holds every pixel of inner.
+bool holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+long long area(const SDL_Rect& r) {
+    return isEmpty(r) ? 0 : (long long)r.w * r.h;
+}
+
+// Joins overlapping and close parts, then the cheapest pairs until few are left.
+void joinParts(std::vector<SDL_Rect>& parts) {
+    std::erase_if(parts, isEmpty);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < parts.size() && !joined; ++i) {
+            const SDL_Rect near{parts[i].x - kJoinDistance, parts[i].y - kJoinDistance,
+                                parts[i].w + 2 * kJoinDistance, parts[i].h + 2 * kJoinDistance};
+            for (std::size_t j = i + 1; j < parts.size() && !joined; ++j) {
+                if (!overlap(near, parts[j])) continue;
+                parts[i] = unite(parts[i], parts[j]);
+                parts.erase(parts.begin() + std::ptrdiff_t(j));
+                joined = true;
             }
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    while (parts.size() > kMaxParts) {
+        std::size_t bi = 0, bj = 1;
+        long long best = -1;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            for (std::size_t j = i + 1; j < parts.size(); ++j) {
+                const long long grown =
+                    area(unite(parts[i], parts[j])) - area(parts[i]) - area(parts[j]);
+                if (best < 0 || grown < best) {
+                    best = grown;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        }
+        parts[bi] = unite(parts[bi], parts[bj]);
+        parts.erase(parts.begin() + std::ptrdiff_t(bj));
+    }
+}
+
+}  // namespace
+
+SDL_Rect FrameRenderer::boundsOf(const SDL_Vertex* v, int count) const {
+    if (count <= 0) return {};
+    float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+    for (int k = 1; k < count; ++k) {
+        x0 = std::min(x0, v[k].position.x);
+        x1 = std::max(x1, v[k].position.x);
+        y0 = std::min(y0, v[k].position.y);
+        y1 = std::max(y1, v[k].position.y);
+    }
+    // A pixel of margin for the rasteriser's rounding.
+    const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
+    return {l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
+}
+
+void FrameRenderer::submit(DrawCall call, const SDL_Vertex* v, int vertexCount, const int* indices,
+                           int indexCount) {
+    if (call.texture) {
+        // The texture's state as its caller set it, so a later redraw can set it again.
+        SDL_GetTextureBlendMode(call.texture, &call.blend);
+        SDL_GetTextureColorMod(call.texture, &call.color.r, &call.color.g, &call.color.b);
+        SDL_GetTextureAlphaMod(call.texture, &call.color.a);
+    }
+    call.vertexCount = std::uint32_t(std::max(0, vertexCount));
+    call.indexCount = std::uint32_t(std::max(0, indexCount));
+    if (!collecting_) {
+        run(call, v, indices);
+        return;
+    }
+    switch (call.kind) {
+        case DrawCall::Kind::Copy: {
+            const SDL_FRect& d = call.dst;
+            const bool upright = call.angle == 0.0 && call.flip == SDL_FLIP_NONE;
+            if (upright) {
+                const int l = int(std::floor(d.x)), t = int(std::floor(d.y));
+                call.box = {l, t, int(std::ceil(d.x + d.w)) - l, int(std::ceil(d.y + d.h)) - t};
+            } else {
+                const double rad = call.angle * std::numbers::pi / 180.0;
+                const double c = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+                const double hw = (d.w * c + d.h * sn) * 0.5, hh = (d.w * sn + d.h * c) * 0.5;
+                const double cx = d.x + d.w * 0.5, cy = d.y + d.h * 0.5;
+                // Margin for the turned picture's own rounding.
+                const int l = int(std::floor(cx - hw)) - 2, t = int(std::floor(cy - hh)) - 2;
+                call.box = {l, t, int(std::ceil(cx + hw)) + 2 - l, int(std::ceil(cy + hh)) + 2 - t};
+            }
+            // Only an upright 1:1 copy on whole pixels can be cut to a part exactly.
+            call.drawWhole = !upright || float(call.src.w) != d.w || float(call.src.h) != d.h ||
+                             d.x != std::floor(d.x) || d.y != std::floor(d.y);
+            call.covers = upright && call.blend == SDL_BLENDMODE_NONE && call.color.a == 255 &&
+                          d.x == std::floor(d.x) && d.y == std::floor(d.y) &&
+                          d.w == std::floor(d.w) && d.h == std::floor(d.h);
+            break;
+        }
+        case DrawCall::Kind::Rect: {
+            const SDL_FRect& d = call.dst;
+            const int l = int(std::floor(d.x)) - 1, t = int(std::floor(d.y)) - 1;
+            call.box = {l, t, int(std::ceil(d.x + d.w)) + 1 - l, int(std::ceil(d.y + d.h)) + 1 - t};
+            call.drawWhole = true;
+            break;
+        }
+        case DrawCall::Kind::Geometry:
+        case DrawCall::Kind::Polygon:
+            call.box = boundsOf(v, vertexCount);
+            call.drawWhole = true;
+            break;
+    }
+    const SDL_Rect out{0, 0, outW_, outH_};
+    if (!SDL_IntersectRect(&call.box, &out, &call.box)) call.box = {};
+    CallList& list = *collecting_;
+    call.firstVertex = std::uint32_t(list.vertices.size());
+    call.firstIndex = std::uint32_t(list.indices.size());
+    if (vertexCount > 0) list.vertices.insert(list.vertices.end(), v, v + vertexCount);
+    if (indexCount > 0) list.indices.insert(list.indices.end(), indices, indices + indexCount);
+    list.calls.push_back(call);
+}
+
+void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* indices) {
+    if (call.texture) {
+        SDL_SetTextureBlendMode(call.texture, call.blend);
+        SDL_SetTextureColorMod(call.texture, call.color.r, call.color.g, call.color.b);
+        SDL_SetTextureAlphaMod(call.texture, call.color.a);
+    }
+    switch (call.kind) {
+        case DrawCall::Kind::Copy:
+            SDL_RenderCopyExF(renderer_, call.texture, &call.src, &call.dst, call.angle, nullptr,
+                              SDL_RendererFlip(call.flip));
+            break;
+        case DrawCall::Kind::Geometry:
+        case DrawCall::Kind::Polygon:
+            if (call.kind == DrawCall::Kind::Polygon)
+                SDL_SetRenderDrawBlendMode(renderer_, call.blend);
+            SDL_RenderGeometry(renderer_, call.texture, v, int(call.vertexCount), indices,
+                               int(call.indexCount));
+            break;
+        case DrawCall::Kind::Rect:
+            SDL_SetRenderDrawBlendMode(renderer_, call.blend);
+            SDL_SetRenderDrawColor(renderer_, call.color.r, call.color.g, call.color.b,
+                                   call.color.a);
+            SDL_RenderFillRectF(renderer_, &call.dst);
+            break;
+    }
+}
+
+bool FrameRenderer::sameCall(const DrawCall& a, const CallList& la, const DrawCall& b,
+                             const CallList& lb) const {
+    if (a.kind != b.kind || a.texture != b.texture || a.blend != b.blend || a.flip != b.flip ||
+        a.angle != b.angle || a.vertexCount != b.vertexCount || a.indexCount != b.indexCount ||
+        std::memcmp(&a.color, &b.color, sizeof a.color) != 0 ||
+        std::memcmp(&a.src, &b.src, sizeof a.src) != 0 ||
+        std::memcmp(&a.dst, &b.dst, sizeof a.dst) != 0) {
+        return false;
+    }
+    const SDL_Vertex* va = la.vertices.data() + a.firstVertex;
+    const SDL_Vertex* vb = lb.vertices.data() + b.firstVertex;
+    for (std::uint32_t k = 0; k < a.vertexCount; ++k) {
+        if (va[k].position.x != vb[k].position.x || va[k].position.y != vb[k].position.y ||
+            va[k].tex_coord.x != vb[k].tex_coord.x || va[k].tex_coord.y != vb[k].tex_coord.y ||
+            std::memcmp(&va[k].color, &vb[k].color, sizeof va[k].color) != 0) {
+            return false;
+        }
+    }
+    return std::equal(la.indices.begin() + a.firstIndex,
+                      la.indices.begin() + a.firstIndex + a.indexCount,
+                      lb.indices.begin() + b.firstIndex);
+}
+
+bool FrameRenderer::changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts) const {
+    // A pixel outside every part is touched by the same calls, in the same order, in both
+    // frames: each call there is the same call, or neither frame's call touches it.
+    const CallList& was = canvas.drawn;
+    const CallList& now = canvas.next;
+    const std::size_t n = was.calls.size(), m = now.calls.size();
+    if (n == m) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (sameCall(was.calls[i], was, now.calls[i], now)) continue;
+            parts.push_back(was.calls[i].box);
+            parts.push_back(now.calls[i].box);
+        }
+        return true;
+    }
+    // Calls came or went: what lies between the same first and the same last calls changed.
+    std::size_t head = 0;
+    while (head < std::min(n, m) && sameCall(was.calls[head], was, now.calls[head], now)) ++head;
+    std::size_t tail = 0;
+    while (tail < std::min(n, m) - head &&
+           sameCall(was.calls[n - 1 - tail], was, now.calls[m - 1 - tail], now)) {
+        ++tail;
+    }
+    for (std::size_t i = head; i < n - tail; ++i) parts.push_back(was.calls[i].box);
+    for (std::size_t i = head; i < m - tail; ++i) parts.push_back(now.calls[i].box);
+    return true;
+}
+
+void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part) {
+    const SDL_Rect whole{0, 0, outW_, outH_};
+    const SDL_Rect area = part ? *part : whole;
+    const auto& calls = list.calls;
+    // Nothing under the last opaque picture that fills the part shows.
+    std::size_t start = 0;
+    bool covered = false;
+    for (std::size_t i = calls.size(); i-- > 0 && !covered;) {
+        covered = calls[i].covers && holds(calls[i].box, area);
+        if (covered) start = i;
+    }
+    if (!covered) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        if (part) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(renderer_, part);
+        } else {
+            SDL_RenderClear(renderer_);
+        }
+    }
+    for (std::size_t i = start; i < calls.size(); ++i) {
+        const DrawCall& call = calls[i];
+        SDL_Rect seen;
+        if (!SDL_IntersectRect(&call.box, &area, &seen)) continue;
+        // Wholly under an opaque picture drawn later.
+        bool hidden = false;
+        for (std::size_t j = i + 1; j < calls.size() && !hidden; ++j)
+            hidden = calls[j].covers && holds(calls[j].box, seen);
+        if (hidden) continue;
+        if (part && !call.drawWhole && call.kind == DrawCall::Kind::Copy) {
+            // The part of an upright 1:1 copy that lies in the part, cut here rather than by a
+            // clip rectangle: the same pixels of the picture land on the same pixels.
+            DrawCall cut = call;
+            // Offsets from the copy's own corner, which may lie off the output (unlike its box).
+            cut.src = {call.src.x + seen.x - int(call.dst.x), call.src.y + seen.y - int(call.dst.y),
+                       seen.w, seen.h};
+            cut.dst = {float(seen.x), float(seen.y), float(seen.w), float(seen.h)};
+            run(cut, nullptr, nullptr);
+            continue;
+        }
+        run(call, list.vertices.data() + call.firstVertex, list.indices.data() + call.firstIndex);
+    }
+}
+
+FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
+    for (Canvas& c : canvases_) {
+        if (c.texture && c.scene == scene && c.width == outW_ && c.height == outH_) {
+            c.lastFrame = drawnFrames_;
+            return &c;
+        }
+    }
+    // The one drawn longest ago, not this frame.
+    Canvas* pick = nullptr;
+    for (Canvas& c : canvases_) {
+        if (c.texture && c.lastFrame == drawnFrames_) continue;
+        if (!pick || !c.texture || (pick->texture && c.lastFrame < pick->lastFrame)) pick = &c;
+    }
+    if (!pick) return nullptr;
+    if (pick->texture && (pick->width != outW_ || pick->height != outH_)) dropCanvas(*pick);
+    if (!pick->texture) {
+        pick->texture =
+            SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+        if (!pick->texture) {
+            targetsFailed_ = true;
+            log("render",
+                std::string("no off-screen drawing, frames drawn whole: ") + SDL_GetError());
+            return nullptr;
+        }
+        pick->width = outW_;
+        pick->height = outH_;
+    }
+    pick->scene = scene;
+    pick->valid = false;
+    pick->drawn.clear();
+    pick->lastFrame = drawnFrames_;
+    return pick;
+}
+
+void FrameRenderer::dropCanvas(Canvas& canvas) {
+    if (canvas.texture) SDL_DestroyTexture(canvas.texture);
+    canvas = Canvas{};
+}
+
+SDL_Texture* FrameRenderer::drawKept(const Node* scene) {
+    Canvas* canvas = canvasFor(scene);
+    if (!canvas) return nullptr;
+    canvas->next.clear();
+    collecting_ = &canvas->next;
+    drawScene(scene, 1.0f);
+    collecting_ = nullptr;
+
+    // A texture destroyed since the last frame may have left its address to another picture.
+    bool whole = !canvas->valid || canvas->destroyed != pictures_.destroyed();
+    parts_.clear();
+    const long long outArea = (long long)outW_ * outH_;
+    long long redrawn = 0;
+    if (!whole) {
+        changedParts(*canvas, parts_);
+        joinParts(parts_);
+        // A part cutting a scaled or turned picture, triangles or a fill grows to hold it all;
+        // parts joined after growing may cut another, so until nothing changes.
+        const SDL_Rect out{0, 0, outW_, outH_};
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (SDL_Rect& part : parts_) {
+                for (const DrawCall& call : canvas->next.calls) {
+                    if (!call.drawWhole || !overlap(call.box, part) || holds(part, call.box))
+                        continue;
+                    part = unite(part, call.box);
+                    SDL_IntersectRect(&part, &out, &part);
+                    changed = true;
+                }
+            }
+            const std::size_t before = parts_.size();
+            joinParts(parts_);
+            changed = changed || parts_.size() != before;
+        }
+        for (const SDL_Rect& part : parts_) redrawn += area(part);
+        // Most of the output changed: one pass draws it with less walking.
+        whole = redrawn * 10 >= outArea * 6;
+    }
+    if (SDL_SetRenderTarget(renderer_, canvas->texture) != 0) {
+        targetsFailed_ = true;
+        return nullptr;
+    }
+    if (whole) {
+        redraw(canvas->next, nullptr);
+        redrawn = outArea;
+    } else {
+        for (const SDL_Rect& part : parts_) redraw(canvas->next, &part);
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    std::swap(canvas->drawn, canvas->next);
+    canvas->valid = true;
+    canvas->destroyed = pictures_.destroyed();
+    redrawnShare_ += double(redrawn) / double(outArea);
+    return canvas->texture;
+}
+
+bool FrameRenderer::drawFrameKept(Director& director) {
+    for (Canvas& c : canvases_) {
+        if (c.texture && drawnFrames_ - c.lastFrame > kCanvasIdleFrames) dropCanvas(c);
+    }
+    redrawnShare_ = 0.0;
+    // Copies a canvas, or one part of it, onto the output.
+    const auto show = [this](SDL_Texture* canvas, Uint8 alpha, const SDL_Rect* part) {
+        SDL_SetTextureBlendMode(canvas, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(canvas, 255, 255, 255);
+        SDL_SetTextureAlphaMod(canvas, alpha);
+        SDL_RenderCopy(renderer_, canvas, part, part);
+    };
+    const TransitionState* t = director.transition();
+    if (!(t && t->kind != TransitionKind::None && t->from && t->to)) {
+        const Node* scene = director.activeScene();
+        if (!scene) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            return true;
+        }
+        SDL_Texture* canvas = drawKept(scene);
+        if (!canvas) return false;
+        show(canvas, 255, nullptr);
+        return true;
+    }
+    const float p = std::clamp(t->progress(), 0.0f, 1.0f);
+    if (p <= 0.0f) {
+        SDL_Texture* from = drawKept(t->from);
+        if (!from) return false;
+        show(from, 255, nullptr);
+        return true;
+    }
+    pictures_.setSkipping(true);
+    SDL_Texture* to = drawKept(t->to);
+    const float out = 1.0f - p;
+    // A screen faded out wholly is not drawn at all.
+    const bool fromShows = t->kind != TransitionKind::CrossFade || out > 0.0f;
+    SDL_Texture* from = fromShows && to ? drawKept(t->from) : nullptr;
+    pictures_.setSkipping(false);
+    if (!to || (fromShows && !from)) return false;
+    if (from && t->kind != TransitionKind::ProgressVertical && outputFormat_ != kTargetFormat) {
+        // Faded from the format a whole frame fades from: SDL rounds fades of others otherwise.
+        if (!ensureTarget() || SDL_SetRenderTarget(renderer_, target_) != 0) return false;
+        show(from, 255, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        from = target_;
+    }
+    switch (t->kind) {
+        case TransitionKind::ProgressVertical: {
+            show(from, 255, nullptr);
+            const int band = int(std::lround(p * float(outH_)));
+            if (band > 0) {
+                const SDL_Rect part{0, outH_ - band, outW_, band};
+                show(to, 255, &part);
+            }
+            break;
+        }
+        case TransitionKind::CrossFade:
+            show(to, 255, nullptr);
+            if (from) show(from, toByte(out), nullptr);
+            break;
+        case TransitionKind::FadeTilesBottomLeft: {
+            show(to, 255, nullptr);
+            forEachFadingTile(outW_, outH_, p,
+                              [&](const SDL_Rect& tile, float a) { show(from, toByte(a), &tile); });
+            break;
+        }
+        case TransitionKind::None:
+            break;
+    }
+    return true;
 }
 
 // --- overlay shapes ---------------------------------------------------------------------------
@@ -500,15 +991,17 @@ void FrameRenderer::fillPolygon(const std::vector<Vec2>& ring, Color c) {
         indices_.push_back(k);
         indices_.push_back(k + 1);
     }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (drawLog_) {
         std::fprintf(drawLog_, "polygon %d %d %d %d %d", c.r, c.g, c.b, c.a, int(ring.size()));
         for (const SDL_Vertex& v : vertices_)
             std::fprintf(drawLog_, " %g %g", v.position.x, v.position.y);
         std::fprintf(drawLog_, "\n");
     }
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), int(vertices_.size()), indices_.data(),
-                       int(indices_.size()));
+    DrawCall call;
+    call.kind = DrawCall::Kind::Polygon;
+    call.blend = SDL_BLENDMODE_BLEND;
+    call.color = color;
+    submit(call, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
 }
 
 void FrameRenderer::fillRect(const Rect& r, Color c) {
@@ -517,13 +1010,16 @@ void FrameRenderer::fillRect(const Rect& r, Color c) {
     const SDL_FPoint b = toPixels({r.maxX(), r.minY()});
     const SDL_FRect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
                          std::fabs(b.y - a.y)};
-    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     if (drawLog_) {
         std::fprintf(drawLog_, "rect %d %d %d %d %g %g %g %g\n", c.r, c.g, c.b, c.a, rect.x, rect.y,
                      rect.w, rect.h);
     }
-    SDL_RenderFillRectF(renderer_, &rect);
+    DrawCall call;
+    call.kind = DrawCall::Kind::Rect;
+    call.blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    call.color = {c.r, c.g, c.b, c.a};
+    call.dst = rect;
+    submit(call);
 }
 
 void FrameRenderer::drawLine(Vec2 from, Vec2 to, float thickness, Color c) {

@@ -55,6 +55,16 @@ class FrameRenderer : public OverlayCanvas {
         pictures_.setReleaseDecoded(true);
         idleBudget_ = idleBudget;
     }
+    // Keeps each scene's drawing from frame to frame in a texture of the output's pixel format
+    // (that of the window) and redraws only the parts that changed, pixel for pixel as a whole
+    // redraw would. For a renderer that draws on the processor; off by default.
+    void keepDrawing(Uint32 outputFormat) {
+        retained_ = true;
+        outputFormat_ = outputFormat;
+    }
+    // The output's pixels redrawn in the last frame, as a share of the output: 1 for a whole
+    // frame, up to 2 while a transition redraws both screens.
+    double redrawnShare() const { return redrawnShare_; }
     // While out is not null, every call made of SDL is written to it, one a line, in the form
     // the plain reference program of bench/ reads: "copy", "geometry", "polygon", "rect".
     void logDrawsTo(std::FILE* out) { drawLog_ = out; }
@@ -70,6 +80,70 @@ class FrameRenderer : public OverlayCanvas {
                  Color c) override;
 
   private:
+    // One call of SDL's drawing, as made or as kept for comparing with the next frame's.
+    struct DrawCall {
+        enum class Kind : std::uint8_t { Copy, Geometry, Rect, Polygon };
+        Kind kind = Kind::Copy;
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        // The texture's colour and alpha modulation, or the fill colour.
+        SDL_Color color{};
+        int flip = 0;
+        double angle = 0;
+        SDL_Rect src{};
+        SDL_FRect dst{};
+        // Vertices and indices in the call list's own arrays.
+        std::uint32_t firstVertex = 0;
+        std::uint32_t vertexCount = 0;
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+        // The output pixels the call may touch.
+        SDL_Rect box{};
+        // Cut to a part of the output, it might not give the pixels it gives whole.
+        bool drawWhole = false;
+        // An opaque upright copy: nothing under its box shows.
+        bool covers = false;
+    };
+    struct CallList {
+        std::vector<DrawCall> calls;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        void clear() {
+            calls.clear();
+            vertices.clear();
+            indices.clear();
+        }
+    };
+    // A scene's drawing kept from the last frame.
+    struct Canvas {
+        SDL_Texture* texture = nullptr;
+        const Node* scene = nullptr;
+        int width = 0;
+        int height = 0;
+        bool valid = false;
+        std::uint64_t destroyed = 0;
+        std::uint64_t lastFrame = 0;
+        CallList drawn;
+        CallList next;
+    };
+
+    // Makes the call now, or adds it to the list being kept.
+    void submit(DrawCall call, const SDL_Vertex* v = nullptr, int vertexCount = 0,
+                const int* indices = nullptr, int indexCount = 0);
+    void run(const DrawCall& call, const SDL_Vertex* v, const int* indices);
+    bool sameCall(const DrawCall& a, const CallList& la, const DrawCall& b,
+                  const CallList& lb) const;
+    SDL_Rect boundsOf(const SDL_Vertex* v, int count) const;
+    // Brings the scene's canvas up to date; null when the renderer cannot draw off-screen.
+    SDL_Texture* drawKept(const Node* scene);
+    Canvas* canvasFor(const Node* scene);
+    // The parts of the output where the canvas's last and next drawing differ; false for all.
+    bool changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts) const;
+    void redraw(const CallList& list, const SDL_Rect* part);
+    void dropCanvas(Canvas& canvas);
+    // The frame from the scenes' canvases; false when they cannot be drawn off-screen.
+    bool drawFrameKept(Director& director);
+
     void beginOutput();
     void drawNode(const Node& node, const Affine& world, float alpha);
     void drawSprite(const Sprite& sprite, const Affine& world, float alpha);
@@ -87,6 +161,8 @@ class FrameRenderer : public OverlayCanvas {
     void drawFadeTiles(const Node* from, const Node* to, float progress);
     // Renders scene into the off-screen target; null when the renderer cannot.
     SDL_Texture* renderToTarget(const Node* scene);
+    // Makes the off-screen target of the output's size; false when the renderer cannot.
+    bool ensureTarget();
     void setBlend(SDL_Texture* tex, int src, int dst);
     SDL_FPoint toPixels(Vec2 design) const;
     void fillPolygon(const std::vector<Vec2>& ring, Color c);
@@ -112,6 +188,13 @@ class FrameRenderer : public OverlayCanvas {
     static constexpr std::size_t kNoBudget = std::size_t(-1);
     std::size_t idleBudget_ = kNoBudget;
     std::FILE* drawLog_ = nullptr;
+    bool retained_ = false;
+    Uint32 outputFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+    // Where calls go while a canvas's drawing is collected; null: made at once.
+    CallList* collecting_ = nullptr;
+    Canvas canvases_[2];
+    std::vector<SDL_Rect> parts_;
+    double redrawnShare_ = 1.0;
     // The picture being drawn (for the draw log).
     const Texture* drawing_ = nullptr;
     // The screen the textures were last trimmed for.

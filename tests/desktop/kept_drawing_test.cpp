@@ -1,0 +1,281 @@
+// A window's drawing kept from frame to frame: every frame, transitions, overlays and a resized
+// window included, has the very pixels of a frame drawn whole, while a frame in which little
+// moved redraws little.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backends/sdl/pictures.h"
+#include "engine/backends/sdl/render.h"
+#include "engine/engine.h"
+#include "engine/headless.h"
+#include "scenes/screens.h"
+
+namespace {
+
+// The window's own pixel format under X.
+constexpr Uint32 kFormat = SDL_PIXELFORMAT_RGB888;
+
+// "" when two outputs' pixels are the same, else the first pixel where they differ.
+std::string compare(const Uint32* a, const Uint32* b, int w, int h) {
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int k = y * w + x;
+            if ((a[k] ^ b[k]) & 0xffffff) {
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+            }
+        }
+    }
+    return "";
+}
+
+// Shapes of an overlay such as the grown-up gate, drawn over the frame.
+void drawOverlay(engine::OverlayCanvas& canvas, float shift) {
+    canvas.fillRect({0, 0, 960, 640}, {0, 0, 0, 120});
+    canvas.fillRect({300 + shift, 200, 360, 240}, {250, 245, 230, 255});
+    canvas.fillCircle({480 + shift, 320}, 50, {40, 160, 90, 200});
+    canvas.fillArc({480, 320}, 60, 72, 0.3f + shift / 100.0f, {230, 120, 40, 255});
+    canvas.drawLine({320, 220}, {640 + shift, 420}, 6, {20, 20, 20, 255});
+}
+
+// Moving things of every kind the drawing has, over a screen: a picture turning and growing,
+// one mirrored upside down (drawn as triangles), one fading, and a burst of particles.
+struct Visitors {
+    engine::Sprite* turning = nullptr;
+    engine::Sprite* mirrored = nullptr;
+    engine::Sprite* fading = nullptr;
+
+    explicit Visitors(engine::Node& scene) {
+        turning = scene.addChild(engine::Sprite::create("arrow.png"));
+        mirrored = scene.addChild(engine::Sprite::create("home.png"));
+        fading = scene.addChild(engine::Sprite::create("home.png"));
+        engine::ParticleSystem* burst =
+            scene.addChild(engine::ParticleSystem::create("particle.plist"));
+        burst->setPosition(700, 200);
+        move(0);
+    }
+    void move(int frame) {
+        const float f = float(frame);
+        turning->setPosition(150 + f * 4, 450);
+        turning->setRotation(f * 7);
+        turning->setScale(1.0f + f / 60.0f, 1.0f + f / 120.0f);
+        mirrored->setPosition(500, 120 + f * 2);
+        mirrored->setScaleY(-0.8f);
+        fading->setPosition(800 - f * 3, 500);
+        fading->setOpacity(std::uint8_t(255 - (frame * 3) % 256));
+    }
+};
+
+// One output drawn the plain way and one kept from frame to frame, side by side.
+class TwoOutputs {
+  public:
+    explicit TwoOutputs(bool lean = false) {
+        for (int k = 0; k < 2; ++k) {
+            surface_[k] = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, kFormat);
+            renderer_[k] = SDL_CreateSoftwareRenderer(surface_[k]);
+            frame_[k] = std::make_unique<engine::sdl::FrameRenderer>(renderer_[k]);
+        }
+        frame_[1]->keepDrawing(kFormat);
+        if (lean) frame_[1]->keepLean(0);
+    }
+    ~TwoOutputs() {
+        for (int k = 0; k < 2; ++k) {
+            frame_[k].reset();
+            SDL_DestroyRenderer(renderer_[k]);
+            SDL_FreeSurface(surface_[k]);
+        }
+    }
+    TwoOutputs(const TwoOutputs&) = delete;
+    TwoOutputs& operator=(const TwoOutputs&) = delete;
+
+    // Draws the frame on both, with an overlay above when overlayShift is not negative; "" when
+    // their pixels are the same, else where they differ.
+    std::string draw(engine::Director& director, float overlayShift = -1) {
+        for (int k = 0; k < 2; ++k) {
+            frame_[k]->drawFrame(director);
+            if (overlayShift >= 0) drawOverlay(*frame_[k], overlayShift);
+            SDL_RenderPresent(renderer_[k]);
+        }
+        return compare(static_cast<const Uint32*>(surface_[0]->pixels),
+                       static_cast<const Uint32*>(surface_[1]->pixels), 960, 640);
+    }
+    double redrawnShare() const { return frame_[1]->redrawnShare(); }
+
+  private:
+    SDL_Surface* surface_[2] = {};
+    SDL_Renderer* renderer_[2] = {};
+    std::unique_ptr<engine::sdl::FrameRenderer> frame_[2];
+};
+
+class KeptDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::sdl::installImageDecoder();
+        engine::HeadlessOptions options;
+        options.assetFolders = {DALEWICK_PACK_DIR};
+        runtime_ = std::make_unique<engine::HeadlessRuntime>(options);
+    }
+    engine::Director& director() { return runtime_->director(); }
+
+    // A scene of the main menu's background with a cloud over it.
+    engine::Sprite* runCloudScene() {
+        auto scene = engine::Scene::create();
+        scene->addChild(engine::Sprite::create("main/bg.png"))->setPosition(480, 320);
+        engine::Sprite* cloud = scene->addChild(engine::Sprite::create("main/cloud.png"));
+        cloud->setPosition(200, 500);
+        director().runWithScene(std::move(scene));
+        runtime_->runFrames(1);
+        return cloud;
+    }
+
+    std::unique_ptr<engine::HeadlessRuntime> runtime_;
+};
+
+// Every screen for a second and a half with things moving over it, a finger dragged across it
+// and an overlay shown for a while, then left for the next screen through each kind of
+// transition.
+TEST_F(KeptDrawing, EveryFrameOfEveryScreenMatchesAWholeRedraw) {
+    // clang-format off
+    const engine::TransitionKind kinds[] = {engine::TransitionKind::CrossFade, engine::TransitionKind::ProgressVertical, engine::TransitionKind::FadeTilesBottomLeft};
+    // clang-format on
+    TwoOutputs outputs;
+    int shown = 0;
+    for (const dalewick::ScreenEntry& entry : dalewick::screens()) {
+        if (!entry.createScene) continue;
+        SCOPED_TRACE(std::string(entry.className));
+        auto scene = entry.createScene();
+        Visitors visitors(*scene);
+        if (shown == 0) {
+            director().runWithScene(std::move(scene));
+        } else {
+            director().replaceScene(std::move(scene), kinds[shown % 3], 0.5f);
+        }
+        ++shown;
+        // The transition takes the first 30 frames.
+        for (int frame = 0; frame < 90; ++frame) {
+            if (frame == 35) runtime_->touch(engine::TouchPhase::Began, {300, 300});
+            if (frame > 35 && frame < 65)
+                runtime_->touch(engine::TouchPhase::Moved, {300.0f + float(frame - 35) * 14, 300});
+            if (frame == 65) runtime_->touch(engine::TouchPhase::Ended, {720, 300});
+            visitors.move(frame);
+            runtime_->runFrames(1);
+            const float overlay = frame >= 70 && frame < 80 ? float(frame - 70) : -1.0f;
+            ASSERT_EQ(outputs.draw(director(), overlay), "") << "frame " << frame;
+        }
+    }
+    EXPECT_GT(shown, 3);
+}
+
+// A still screen redraws nothing; one small picture moving redraws about its own size.
+TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
+    engine::Sprite* cloud = runCloudScene();
+    TwoOutputs outputs;
+    ASSERT_EQ(outputs.draw(director()), "");
+    EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 1.0);  // the first frame is drawn whole
+    ASSERT_EQ(outputs.draw(director()), "");
+    EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 0.0);
+    for (int k = 1; k <= 5; ++k) {
+        cloud->setPosition(200.0f + float(k) * 3, 500);
+        ASSERT_EQ(outputs.draw(director()), "") << "step " << k;
+        EXPECT_GT(outputs.redrawnShare(), 0.0);
+        EXPECT_LT(outputs.redrawnShare(), 0.1);
+    }
+    // An overlay is drawn above the kept drawing, never into it.
+    ASSERT_EQ(outputs.draw(director(), 0), "");
+    ASSERT_EQ(outputs.draw(director()), "");
+}
+
+// A picture's texture destroyed and another made just after may get the very same address (as
+// the allocator has it): the kept drawing must not take the new picture's call for the old one's.
+TEST_F(KeptDrawing, APictureInPlaceOfADestroyedOneIsDrawn) {
+    std::vector<std::unique_ptr<engine::Texture>> pictures;
+    for (const SDL_Color c : {SDL_Color{200, 30, 30, 255}, SDL_Color{30, 30, 200, 255}}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+        std::vector<std::uint8_t> png(1 << 16);
+        SDL_RWops* rw = SDL_RWFromMem(png.data(), int(png.size()));
+        ASSERT_EQ(IMG_SavePNG_RW(s, rw, 0), 0);
+        png.resize(std::size_t(SDL_RWtell(rw)));
+        SDL_RWclose(rw);
+        SDL_FreeSurface(s);
+        pictures.push_back(std::make_unique<engine::Texture>("square.png", png, 100, 100, false));
+    }
+    engine::Sprite* cloud = runCloudScene();
+    cloud->setTexture(pictures[0].get());
+    cloud->setTextureRect({0, 0, 100, 100});
+    // Textures no shown node uses go at the sweep of every 600th frame, before its drawing: the
+    // second picture, decoded already for the plain output, is uploaded just after the first
+    // one's texture is destroyed.
+    TwoOutputs outputs(true);
+    for (int frame = 1; frame < 600; ++frame) ASSERT_EQ(outputs.draw(director()), "") << frame;
+    cloud->setTexture(pictures[1].get());
+    for (int frame = 600; frame < 603; ++frame) ASSERT_EQ(outputs.draw(director()), "") << frame;
+}
+
+// The window grows and shrinks: each frame after is drawn whole at the new size and kept there.
+TEST_F(KeptDrawing, AResizedWindowIsDrawnAtItsNewSize) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("kept", 0, 0, 960, 640, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    engine::Sprite* cloud = runCloudScene();
+    {
+        // A software window keeps its drawing by itself.
+        engine::sdl::FrameRenderer kept(renderer);
+        kept.drawFrame(director());
+        kept.drawFrame(director());
+        EXPECT_DOUBLE_EQ(kept.redrawnShare(), 0.0);
+        // clang-format off
+        const struct { int w, h; } sizes[] = {{960, 640}, {1200, 800}, {700, 500}, {1200, 800}};
+        // clang-format on
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+            SDL_SetWindowSize(window, size.w, size.h);
+            SDL_PumpEvents();
+            SDL_Surface* plainSurface =
+                SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, kFormat);
+            SDL_Renderer* plainRenderer = SDL_CreateSoftwareRenderer(plainSurface);
+            {
+                engine::sdl::FrameRenderer plain(plainRenderer);
+                std::vector<Uint32> pixels(std::size_t(size.w) * std::size_t(size.h));
+                for (int k = 0; k < 4; ++k) {
+                    cloud->setPosition(200.0f + float(k) * 5, 500);
+                    plain.drawFrame(director());
+                    kept.drawFrame(director());
+                    int w = 0, h = 0;
+                    ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &w, &h), 0);
+                    ASSERT_EQ(w, size.w);
+                    ASSERT_EQ(h, size.h);
+                    SDL_RenderPresent(plainRenderer);
+                    ASSERT_EQ(
+                        SDL_RenderReadPixels(renderer, nullptr, kFormat, pixels.data(), size.w * 4),
+                        0);
+                    SDL_RenderPresent(renderer);
+                    ASSERT_EQ(compare(static_cast<const Uint32*>(plainSurface->pixels),
+                                      pixels.data(), size.w, size.h),
+                              "")
+                        << "frame " << k;
+                    // At another size than the design's, the pictures are scaled and a
+                    // moving one is redrawn with all it overlaps: what matters is the pixels.
+                    if (k == 0 && size.w != 960) {
+                        EXPECT_DOUBLE_EQ(kept.redrawnShare(), 1.0);
+                    }
+                }
+            }
+            SDL_DestroyRenderer(plainRenderer);
+            SDL_FreeSurface(plainSurface);
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
