@@ -23,11 +23,12 @@ const SCREENS = ["MainScene", "LoadingScene", "SelectionScene", "AnimalScene", "
 // A phone held sideways: 720 by 480 CSS pixels at three device pixels each.
 const VIEW = { width: 720, height: 480 };
 const DENSITY = 3;
-// How far a screen may differ from the native one, drawn by another rasteriser and scaled
-// from 2160 by 1440 pixels: the mean difference per channel, and the share of pixels off by
-// more than a quarter of the range (edges, a particle born elsewhere).
-const MEAN_LIMIT = 4.0;
-const OFF_LIMIT = 0.02;
+// How far a screen may differ from the native one, both brought to a quarter of the design
+// size, where the two rasterisers' edges (another filter, drawn at 2160 by 1440) wash out but
+// a picture missing, moved or in the wrong colours does not: the mean difference per channel,
+// and the share of pixels off by more than a quarter of the range.
+const MEAN_LIMIT = 2.0;
+const OFF_LIMIT = 0.002;
 
 function parseArgs(argv) {
   const args = { measure: false };
@@ -147,18 +148,22 @@ class Page {
   }
 }
 
-// Mean difference per channel and the share of pixels far off, between two PNGs, both drawn
-// at the design size by the browser's own scaling.
+// Mean difference per channel and the share of pixels far off between two PNGs, each drawn at
+// the design size and then at a quarter of it by the browser's own scaling.
 async function compare(page, nativePng, browserPng) {
   return page.evaluate(async ([a, b]) => {
     const pixels = async (b64) => {
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
       const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const canvas = new OffscreenCanvas(960, 640);
-      const g = canvas.getContext("2d");
+      const design = new OffscreenCanvas(960, 640);
+      const d = design.getContext("2d");
+      d.imageSmoothingQuality = "high";
+      d.drawImage(bitmap, 0, 0, 960, 640);
+      const small = new OffscreenCanvas(240, 160);
+      const g = small.getContext("2d");
       g.imageSmoothingQuality = "high";
-      g.drawImage(bitmap, 0, 0, 960, 640);
-      return g.getImageData(0, 0, 960, 640).data;
+      g.drawImage(design, 0, 0, 240, 160);
+      return g.getImageData(0, 0, 240, 160).data;
     };
     const [p, q] = [await pixels(a), await pixels(b)];
     let sum = 0, off = 0;
@@ -198,8 +203,7 @@ async function everyScreen(context, base, args, out, report) {
     const first = await page.state();
     if (first.scene !== screen) throw new Failed(`#scene=${screen} showed ${first.scene}`);
     report.firstFrame[screen] = first.firstFrameMs;
-    const stay = args.measure ? 6 : 1.5;
-    while ((await page.state()).sceneTime < stay) await sleep(50);
+    while ((await page.state()).sceneTime < 1.5) await sleep(50);
     await raw.evaluate(() => Module._dalewick_hold(1));
     await sleep(50);
     const held = await page.state();
@@ -210,9 +214,23 @@ async function everyScreen(context, base, args, out, report) {
     if (run.status !== 0) throw new Failed(`native screenshot of ${screen}: ${run.stderr}`);
     writeFileSync(path.join(out, `${screen}-browser.png`), shot);
     const d = await compare(raw, readFileSync(nativeFile), shot);
-    report.screens[screen] = { ...d, times: held.times[screen] };
+    let shown = held;
+    if (args.measure) {
+      // Frames of the screen running on its own, the test asking nothing meanwhile.
+      await raw.evaluate(() => Module._dalewick_hold(0));
+      await sleep(8000);
+      shown = await page.state();
+    }
+    report.screens[screen] = { ...d, firstFrameMs: first.firstFrameMs, canvas: shown.canvas,
+      pixelRatio: shown.pixelRatio, times: shown.times[screen] };
     console.log(`${screen}: differs by ${d.mean.toFixed(2)} a channel on average, ` +
       `${(d.off * 100).toFixed(2)}% of pixels far off; first frame ${first.firstFrameMs.toFixed(0)} ms`);
+    if (args.measure) {
+      const f = (t) => `mean ${t.mean.toFixed(2)} p99 ${t.p99.toFixed(2)} max ${t.max.toFixed(2)}`;
+      const t = shown.times[screen];
+      console.log(`  ${screen} at ${shown.canvas.join("x")} pixels: frame work ms ${f(t.work)}; ` +
+        `between frames ms ${f(t.gap)} (${t.gap.count} frames)`);
+    }
     if (d.mean > MEAN_LIMIT || d.off > OFF_LIMIT)
       throw new Failed(`${screen} does not look like the native screenshot ` +
         `(${out}/${screen}-browser.png against -native.png)`);
