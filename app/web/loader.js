@@ -43,6 +43,8 @@
         look();
       }),
     audioState: () => (Module.dwAudio ? Module.dwAudio.ctx.state : "none"),
+    // The host's panel on top, the link behind the gate and its task's keys in order.
+    panels: () => (running ? JSON.parse(Module.UTF8ToString(Module._dalewick_panels())) : null),
   };
 
   const script = document.createElement("script");

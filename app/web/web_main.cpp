@@ -24,6 +24,31 @@ EM_JS(int, dw_asked_scene, (char* out, int size), {
 });
 // clang-format on
 
+namespace {
+
+// The host drawn above the game, for the test hook; the page keeps it while it is open.
+dalewick::DesktopHost* gHost = nullptr;
+
+const char* panelName(dalewick::DesktopHost::Panel p) {
+    switch (p) {
+        case dalewick::DesktopHost::Panel::Interstitial:
+            return "Interstitial";
+        case dalewick::DesktopHost::Panel::ExitDialogue:
+            return "ExitDialogue";
+        case dalewick::DesktopHost::Panel::LinkGate:
+            return "LinkGate";
+        case dalewick::DesktopHost::Panel::None:
+            break;
+    }
+    return "None";
+}
+
+std::string point(engine::Vec2 p) {
+    return "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+}
+
+}  // namespace
+
 int main() {
     char asked[64] = {};
     if (dw_asked_scene(asked, sizeof asked)) {
@@ -34,6 +59,7 @@ int main() {
     auto host = std::make_unique<dalewick::DesktopHost>(
         dalewick::buildStoreLinks(), &engine::openInNewTab, false, std::random_device{}());
     dalewick::DesktopHost* overlay = host.get();
+    gHost = overlay;
     host::setBackend(std::move(host));
 
     engine::WebOptions options;
@@ -57,4 +83,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dalewick_state() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_hold(int held) {
     engine::holdWebClock(held != 0);
+}
+
+// The page's test hook: the host's panel on top, the link behind the gate, and where the keys
+// of the gate's task are, in its order (design space).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dalewick_panels() {
+    static std::string state;
+    if (!gHost) return "null";
+    state = std::string("{\"panel\":\"") + panelName(gHost->topPanel()) + "\",\"link\":\"";
+    // The links are the build's own; anything that could end the string is left out.
+    for (char c : gHost->pendingLink())
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) state += c;
+    state += "\",\"task\":[";
+    const auto& task = gHost->gateTask();
+    for (std::size_t k = 0; k < task.size(); ++k) {
+        const engine::Rect key = gHost->gateKey(task[k]);
+        state += (k ? "," : "") + point({key.midX(), key.midY()});
+    }
+    return (state += "]}").c_str();
 }

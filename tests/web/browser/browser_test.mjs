@@ -1,7 +1,8 @@
 // The game's page in headless Chromium with touch and a phone's pixel density: every screen
 // looks like the native headless screenshot, the page reaches the main menu, a tap on PLAY by
 // touch reaches the map, the animal yard is played by touch drags to its end and back to the
-// map, and the sound is not silent after the first touch.
+// map, the sound is not silent after the first touch, and a store button's link opens in a new
+// tab only through the grown-up gate. The page never asks for anything but its own files.
 //
 //   node browser_test.mjs --page DIR --native BINARY [--chromium PATH] [--out DIR] [--measure]
 //
@@ -180,8 +181,9 @@ async function compare(page, nativePng, browserPng) {
   }, [nativePng.toString("base64"), browserPng.toString("base64")]);
 }
 
-async function openPage(context, url) {
+async function openPage(context, url, init) {
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
@@ -273,6 +275,38 @@ async function playAnimalYard(p) {
   await p.press("next.png");
 }
 
+// A store button on the main menu opens the grown-up gate, not the link; the link opens in a
+// new tab, with no way back to the game, only once the gate's numbers are tapped in order.
+async function grownUpGate(context, url) {
+  const { page: p, raw, errors } = await openPage(context, url, () => {
+    window.opened = [];
+    window.open = (...args) => {
+      window.opened.push(args);
+      return null;
+    };
+  });
+  await p.waitFor("MainScene", 10);
+  const panels = () => raw.evaluate(() => window.dalewick.panels());
+  const opened = () => raw.evaluate(() => window.opened);
+  await p.tap(Page.centre(await p.find("main/more-games.png")));
+  await sleep(200);
+  const gate = await panels();
+  if (gate.panel !== "LinkGate" || !gate.link.startsWith("https://"))
+    throw new Failed(`the store button showed ${JSON.stringify(gate)}, not the gate`);
+  for (const [k, key] of gate.task.entries()) {
+    if ((await opened()).length) throw new Failed(`a link opened after ${k} of the gate's numbers`);
+    await p.tap(key);
+    await sleep(100);
+  }
+  const tabs = await opened();
+  if (tabs.length !== 1 || tabs[0][0] !== gate.link || tabs[0][1] !== "_blank" ||
+      !/noopener/.test(tabs[0][2] || ""))
+    throw new Failed(`the gate opened ${JSON.stringify(tabs)}, not ${gate.link} in a new tab`);
+  if ((await panels()).panel !== "None") throw new Failed("the gate stayed open");
+  if (errors.length) throw new Failed(`the page reported ${errors.join("; ")}`);
+  await raw.close();
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   let chromium;
@@ -296,6 +330,13 @@ async function main() {
     hasTouch: true,
     isMobile: true,
   });
+  // Nothing but the page's own server is ever asked: anything else is refused and named.
+  const outside = [];
+  await context.route((u) => u.protocol !== "data:" && u.origin !== new URL(url).origin,
+    (route) => {
+      outside.push(route.request().url());
+      return route.abort();
+    });
   const report = { firstFrame: {}, screens: {} };
   let step = "every screen";
   try {
@@ -329,6 +370,11 @@ async function main() {
     await p.waitFor("SelectionScene", 30);
     if (errors.length) throw new Failed(`the page reported ${errors.join("; ")}`);
     const last = await p.state();
+    await raw.close();
+
+    step = "the grown-up gate";
+    await grownUpGate(context, url);
+    if (outside.length) throw new Failed(`the page asked for ${outside.join(", ")}`);
     report.times = last.times;
     writeFileSync(path.join(out, "report.json"), JSON.stringify(report, null, 2));
     if (args.measure) console.log(JSON.stringify(report, null, 2));
