@@ -56,7 +56,7 @@ TEST(SoakVerdict, FindsGrowthAfterTheWarmUp) {
     // clang-format off
     const std::vector<Case> cases = {
         {"a node that stays", {{41, 8, 3}, {41, 12, 3}, 20}, 10000, "MainScene: nodes never below 41 in the second half, 40 in the first"},
-        {"actions running away", {{40, 8, 3}, {40, 25, 3}, 20}, 10000, "MainScene: actions up to 25 in the second half, 12 in the first"},
+        {"actions running away", {{40, 8, 3}, {40, 25, 3}, 20}, 10000, "MainScene: actions up to 25 in the second half, at most 12 before"},
         {"actions that stay", {{40, 9, 3}, {40, 12, 3}, 20}, 10000, "MainScene: actions never below 9 in the second half, 8 in the first"},
         {"a listener that stays", {{40, 8, 4}, {40, 12, 4}, 20}, 10000, "MainScene: listeners never below 4 in the second half, 3 in the first"},
         {"a busy peak within twice", {{40, 8, 3}, {80, 24, 6}, 20}, 10000, ""},
@@ -80,10 +80,17 @@ TEST(SoakVerdict, FindsGrowthAfterTheWarmUp) {
     EXPECT_EQ(m::notFlat(played, 0.01), "");
     played.secondHalf["MainScene"] = {{40, 8, 3}, {90, 12, 3}, 20};
     EXPECT_EQ(m::notFlat(played, 0.01),
-              "MainScene: nodes up to 90 in the second half, 40 in the first");
+              "MainScene: nodes up to 90 in the second half, at most 40 before");
     played.secondHalf["MainScene"] = {{40, 8, 4}, {40, 12, 4}, 20};
     EXPECT_EQ(m::notFlat(played, 0.01),
               "MainScene: listeners never below 4 in the second half, 3 in the first");
+    // A peak within twice the screen's busy start in the warm-up is no runaway.
+    played.secondHalf["MainScene"] = {{40, 8, 3}, {90, 12, 3}, 20};
+    played.warmUpMost["MainScene"] = {100, 12, 3};
+    EXPECT_EQ(m::notFlat(played, 0.01), "");
+    played.warmUpMost["MainScene"] = {44, 12, 3};
+    EXPECT_EQ(m::notFlat(played, 0.01),
+              "MainScene: nodes up to 90 in the second half, at most 44 before");
     m::SoakRun failed = steadyRun();
     failed.fault = "node 3: opacity 300";
     EXPECT_EQ(m::notFlat(failed, 0.01), "node 3: opacity 300");

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/driver.h"
+#include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/events.h"
+#include "engine/texture.h"
 #include "host/recording_host.h"
 #include "tools/monkey/monkey.h"
 
@@ -86,13 +89,30 @@ class SoakSession {
     Driver driver_;
 };
 
+// The monkey reaches new screens at any hour, and the texture cache keeps each picture read
+// (at most the pack): all of them read first, so that what grows after the warm-up is growth.
+void readEveryPicture() {
+    namespace fs = std::filesystem;
+    engine::Director& d = engine::director();
+    for (const std::string& folder : d.assets().searchPath()) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->is_regular_file(ec) && it->path().extension() == ".png")
+                d.textureCache().textureForFile(fs::relative(it->path(), folder).generic_string());
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t residentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    return resident * std::size_t(sysconf(_SC_PAGESIZE)) / 1024;
+    malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("RssAnon:", 0) == 0) return std::strtoull(line.c_str() + 8, nullptr, 10);
+    }
+    return 0;
 }
 
 std::size_t heapKiB() {
@@ -110,6 +130,9 @@ SoakRun soak(const SoakOptions& options) {
                       run.fault)) {
         return run;
     }
+    if (options.monkey) readEveryPicture();
+    // Room for every sample first, so that the soak's own list does not grow as it runs.
+    run.samples.reserve(options.frames / every + 1);
     Json state;
     Counts counts;
     SoakSample sample;
@@ -126,10 +149,15 @@ SoakRun soak(const SoakOptions& options) {
             return run;
         }
         keepMost(sample.most, counts);
+        const std::string screen = state["scene"].get<std::string>();
         if (frame > every) {
-            const std::string screen = state["scene"].get<std::string>();
             keep((frame <= half ? run.firstHalf : run.secondHalf)[screen], counts);
+        } else {
+            keepMost(run.warmUpMost[screen], counts);
         }
+        if (options.monkey) commands.look(state);
+        // The soak's own copy of the state goes before memory is read: what is read is the game's.
+        state = Json();
         if (frame >= nextSample) {
             sample.frame = frame;
             sample.residentKiB = residentKiB();
@@ -144,7 +172,6 @@ SoakRun soak(const SoakOptions& options) {
         if (frame >= options.frames) break;
         const std::uint64_t left = std::min(options.frames, nextSample) - frame;
         if (options.monkey) {
-            commands.look(state);
             // A batch of the stream; its own frames carry the clock on.
             for (int i = 0; i < 50; ++i) {
                 if (!session.send(commands.next(), nullptr, run.fault)) return run;
@@ -179,7 +206,10 @@ std::string notFlat(const SoakRun& run, double memoryTolerance) {
             {"actions", &Counts::actions},
             {"listeners", &Counts::listeners}};
         for (const auto& [what, field] : kinds) {
-            const std::size_t low = earlier.least.*field, high = earlier.most.*field;
+            const std::size_t low = earlier.least.*field;
+            std::size_t high = earlier.most.*field;
+            if (const auto warm = run.warmUpMost.find(screen); warm != run.warmUpMost.end())
+                high = std::max(high, warm->second.*field);
             // Under the monkey the nodes and actions follow the game's progress (a spray made,
             // an animation started): only a runaway counts there.
             const bool followsPlay = run.monkey && field != &Counts::listeners;
@@ -189,7 +219,7 @@ std::string notFlat(const SoakRun& run, double memoryTolerance) {
             }
             if (later.most.*field > 2 * high) {
                 return screen + ": " + what + " up to " + std::to_string(later.most.*field) +
-                       " in the second half, " + std::to_string(high) + " in the first";
+                       " in the second half, at most " + std::to_string(high) + " before";
             }
         }
     }

@@ -54,6 +54,9 @@ struct SoakRun {
     // The counts at the checks, per screen shown, in the first and second half of the time
     // after the warm-up.
     std::map<std::string, CountRange> firstHalf, secondHalf;
+    // The most of each count per screen in the warm-up: a screen's own start may be its
+    // busiest moment, which a later peak is held to as well.
+    std::map<std::string, Counts> warmUpMost;
     // A failed state check or a driver reply that was not ok; empty when there was none.
     std::string fault;
     bool monkey = false;
@@ -65,11 +68,13 @@ SoakRun soak(const SoakOptions& options);
 // more than memoryTolerance (a fraction) off the first, or a screen checked often in both
 // halves whose counts grew from the first half to the second: a floor of nodes or listeners
 // that rose (what leaks stays; actions too when left alone, while under the monkey they follow
-// the game's progress) or a peak more than twice as high (a runaway). A negative tolerance
-// skips memory.
+// the game's progress) or a peak more than twice as high as any on that screen before, the
+// warm-up's included (a runaway). A negative tolerance skips memory.
 std::string notFlat(const SoakRun& run, double memoryTolerance);
 
-// The resident memory of this process in KiB, 0 when it cannot be read.
+// The anonymous resident memory of this process in KiB, after freed heap pages are handed
+// back: what it holds, not its code, whose pages count only once first run. 0 when it cannot
+// be read.
 std::size_t residentKiB();
 
 // The heap's bytes in use in KiB (under the sanitizers their allocator's, not counted here: 0).
