@@ -187,6 +187,19 @@ TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
     // An overlay is drawn above the kept drawing, never into it.
     ASSERT_EQ(outputs.draw(director(), 0), "");
     ASSERT_EQ(outputs.draw(director()), "");
+    // The whole screen moving for a while, then only the cloud: drawn whole meanwhile, and the
+    // kept drawing brought up to date as soon as little changes again.
+    engine::Node* background = cloud->parent()->children().front().get();
+    for (int k = 1; k <= 6; ++k) {
+        if (k <= 3) background->setPosition(480.0f + float(k) * 5, 320);
+        cloud->setPosition(220.0f + float(k) * 3, 500);
+        ASSERT_EQ(outputs.draw(director()), "") << "step " << k;
+        if (k <= 3) {
+            EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 1.0) << "step " << k;
+        } else if (k == 5) {
+            EXPECT_LT(outputs.redrawnShare(), 0.1);
+        }
+    }
 }
 
 // A picture's texture destroyed and another made just after may get the very same address (as

@@ -838,6 +838,7 @@ FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
         pick->height = outH_;
     }
     pick->scene = scene;
+    pick->listed = false;
     pick->valid = false;
     pick->drawn.clear();
     pick->lastFrame = drawnFrames_;
@@ -849,7 +850,7 @@ void FrameRenderer::dropCanvas(Canvas& canvas) {
     canvas = Canvas{};
 }
 
-SDL_Texture* FrameRenderer::drawKept(const Node* scene) {
+SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
     Canvas* canvas = canvasFor(scene);
     if (!canvas) return nullptr;
     canvas->next.clear();
@@ -858,7 +859,8 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene) {
     collecting_ = nullptr;
 
     // A texture destroyed since the last frame may have left its address to another picture.
-    bool whole = !canvas->valid || canvas->destroyed != pictures_.destroyed();
+    const bool compared = canvas->listed && canvas->destroyed == pictures_.destroyed();
+    bool whole = !compared;
     parts_.clear();
     const long long outArea = (long long)outW_ * outH_;
     long long redrawn = 0;
@@ -887,6 +889,22 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene) {
         // Most of the output changed: one pass draws it with less walking.
         whole = redrawn * 10 >= outArea * 6;
     }
+    if (whole && compared && drawnOnOutput) {
+        // Most of it moved: straight onto the output, saving the canvas's copy there. The
+        // canvas's pixels are brought up to date once less changes.
+        redraw(canvas->next, nullptr);
+        std::swap(canvas->drawn, canvas->next);
+        canvas->listed = true;
+        canvas->valid = false;
+        canvas->destroyed = pictures_.destroyed();
+        redrawnShare_ += 1.0;
+        *drawnOnOutput = true;
+        return nullptr;
+    }
+    if (!canvas->valid) {
+        whole = true;
+        parts_.clear();
+    }
     if (SDL_SetRenderTarget(renderer_, canvas->texture) != 0) {
         targetsFailed_ = true;
         return nullptr;
@@ -899,6 +917,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene) {
     }
     SDL_SetRenderTarget(renderer_, nullptr);
     std::swap(canvas->drawn, canvas->next);
+    canvas->listed = true;
     canvas->valid = true;
     canvas->destroyed = pictures_.destroyed();
     redrawnShare_ += double(redrawn) / double(outArea);
@@ -925,7 +944,9 @@ bool FrameRenderer::drawFrameKept(Director& director) {
             SDL_RenderClear(renderer_);
             return true;
         }
-        SDL_Texture* canvas = drawKept(scene);
+        bool drawnOnOutput = false;
+        SDL_Texture* canvas = drawKept(scene, &drawnOnOutput);
+        if (drawnOnOutput) return true;
         if (!canvas) return false;
         show(canvas, 255, nullptr);
         return true;

@@ -120,6 +120,8 @@ class FrameRenderer : public OverlayCanvas {
         const Node* scene = nullptr;
         int width = 0;
         int height = 0;
+        // Drawn holds the last frame's calls; the texture holds their pixels.
+        bool listed = false;
         bool valid = false;
         std::uint64_t destroyed = 0;
         std::uint64_t lastFrame = 0;
@@ -135,7 +137,9 @@ class FrameRenderer : public OverlayCanvas {
                   const CallList& lb) const;
     SDL_Rect boundsOf(const SDL_Vertex* v, int count) const;
     // Brings the scene's canvas up to date; null when the renderer cannot draw off-screen.
-    SDL_Texture* drawKept(const Node* scene);
+    // Given drawnOnOutput, a frame that changed nearly all over may instead be drawn straight
+    // onto the output, which sets it (and returns null).
+    SDL_Texture* drawKept(const Node* scene, bool* drawnOnOutput = nullptr);
     Canvas* canvasFor(const Node* scene);
     // The parts of the output where the canvas's last and next drawing differ; false for all.
     bool changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts) const;
