@@ -357,6 +357,9 @@ std::string WebRuntime::stateJson() const {
     j += ",\"canvas\":[" + std::to_string(pixelsW_) + "," + std::to_string(pixelsH_) + "]";
     j += ",\"pixelRatio\":" + number(pixelRatio_);
     j += ",\"textures\":" + std::to_string(renderer_->textures());
+    j += ",\"drawCalls\":" + std::to_string(renderer_->drawCalls());
+    j += ",\"quads\":" + std::to_string(renderer_->quads());
+    j += ",\"overdraw\":" + number(renderer_->overdraw());
     j += ",\"times\":{";
     bool firstScreen = true;
     for (const auto& [screen, t] : times_) {

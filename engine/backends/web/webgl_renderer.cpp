@@ -164,6 +164,9 @@ void WebGLRenderer::begin(int width, int height, Size design) {
     glUniform2f(scaleUniform_, 2.0f / float(outW_), 2.0f / float(outH_));
     blendSet_ = false;
     boundTexture_ = 0;
+    drawCalls_ = 0;
+    quads_ = 0;
+    fill_ = 0;
 }
 
 Vec2 WebGLRenderer::toPixels(Vec2 p) const {
@@ -227,11 +230,18 @@ void WebGLRenderer::flush() {
     if (batch_.empty()) return;
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
+    ++drawCalls_;
+    quads_ += batch_.size() / 6;
     batch_.clear();
 }
 
 void WebGLRenderer::pushQuad(const Vertex (&v)[4]) {
     if (batch_.size() + 6 > kBatchVertices) flush();
+    // Its area (off-screen parts too), for the overdraw figure.
+    double area = 0;
+    for (int k = 0; k < 4; ++k)
+        area += double(v[k].x) * v[(k + 1) % 4].y - double(v[(k + 1) % 4].x) * v[k].y;
+    fill_ += std::abs(area) * 0.5;
     for (int k : {0, 1, 2, 0, 2, 3}) batch_.push_back(v[k]);
 }
 

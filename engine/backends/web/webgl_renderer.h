@@ -38,6 +38,11 @@ class WebGLRenderer : public OverlayCanvas {
     void preload(const Node& root);
     // Textures held now.
     std::size_t textures() const { return textureCount_; }
+    // The draws sent to the GL, the quads drawn and the pixels they cover over the drawing
+    // buffer's (how often each pixel is drawn) in the last frame begun.
+    std::size_t drawCalls() const { return drawCalls_; }
+    std::size_t quads() const { return quads_; }
+    double overdraw() const { return fill_ / (double(outW_) * double(outH_)); }
 
     void fillRect(const Rect& r, Color c) override;
     void drawLine(Vec2 from, Vec2 to, float thickness, Color c) override;
@@ -100,6 +105,9 @@ class WebGLRenderer : public OverlayCanvas {
     std::vector<DrawItem> drawList_;
     std::vector<Vec2> ring_;
     std::size_t textureCount_ = 0;
+    std::size_t drawCalls_ = 0;
+    std::size_t quads_ = 0;
+    double fill_ = 0;
 };
 
 }  // namespace engine::web

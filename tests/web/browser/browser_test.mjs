@@ -5,11 +5,13 @@
 // tab only through the grown-up gate. The page never asks for anything but its own files.
 //
 //   node browser_test.mjs --page DIR --native BINARY [--chromium PATH] [--out DIR] [--measure]
+//                         [--density N]
 //
 // DIR is the built page (index.html, dalewick.js, ...); BINARY the native game, for its
 // --screenshot. Chromium is the one given, else $DALEWICK_CHROMIUM, else the one on PATH.
 // --measure stays longer on every screen and prints what the page measured: the first frame's
 // time and each screen's frame times (mean, p99, max). Speed is reported, never tested here.
+// --density N measures at another device pixel ratio than the phone's 3.
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -32,10 +34,11 @@ const MEAN_LIMIT = 2.0;
 const OFF_LIMIT = 0.002;
 
 function parseArgs(argv) {
-  const args = { measure: false };
+  const args = { measure: false, density: DENSITY };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     if (a === "--measure") args.measure = true;
+    else if (a === "--density" && i + 1 < argv.length) args.density = Number(argv[++i]);
     else if (["--page", "--native", "--chromium", "--out"].includes(a) && i + 1 < argv.length)
       args[a.slice(2)] = argv[++i];
     else throw new Error(`unknown argument ${a}`);
@@ -230,7 +233,8 @@ async function everyScreen(context, base, args, out, report) {
     if (args.measure) {
       const f = (t) => `mean ${t.mean.toFixed(2)} p99 ${t.p99.toFixed(2)} max ${t.max.toFixed(2)}`;
       const t = shown.times[screen];
-      console.log(`  ${screen} at ${shown.canvas.join("x")} pixels: frame work ms ${f(t.work)}; ` +
+      console.log(`  ${screen} at ${shown.canvas.join("x")} pixels, ${shown.drawCalls} draws, ` +
+        `each pixel drawn ${shown.overdraw.toFixed(2)} times: frame work ms ${f(t.work)}; ` +
         `between frames ms ${f(t.gap)} (${t.gap.count} frames)`);
     }
     if (d.mean > MEAN_LIMIT || d.off > OFF_LIMIT)
@@ -326,7 +330,7 @@ async function main() {
     headless: true,
     args: flags,
     viewport: VIEW,
-    deviceScaleFactor: DENSITY,
+    deviceScaleFactor: args.density,
     hasTouch: true,
     isMobile: true,
   });
