@@ -2,7 +2,8 @@
 // it: pugixml's where it is installed, and a small one of our own for builds without it (the
 // browser's). Both take the same documents: UTF-8 text; comments, processing instructions and
 // the DOCTYPE skipped; whitespace-only text between tags dropped; the five named entities and
-// numeric character references replaced, others left as written; CDATA taken as written.
+// numeric character references replaced, others left as written; CDATA taken as written; a
+// malformed document refused with the same reason and line.
 #pragma once
 
 #include <cstddef>

@@ -2,9 +2,8 @@
 // element names and text, read the way pugixml's default mode reads them, so that a document
 // reads the same in every build. Attributes are checked for form and dropped.
 //
-// The document is read with its last byte set aside, as pugixml does: a markup end ('>')
-// that falls on the very last byte is taken for the one it stands in for. A zero byte before
-// the end stands in for nothing: it ends the reading there.
+// pugixml reads a copy of the bytes with a zero after them, and a zero byte ends its reading
+// wherever it falls; so does this reader.
 #include <string_view>
 
 #include "xml.h"
@@ -45,6 +44,17 @@ void appendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
+// What went wrong, in pugixml's words, so that a log line reads the same in every build.
+constexpr const char* kBadTag = "Could not determine tag type";
+constexpr const char* kBadInstruction = "Error parsing document declaration/processing instruction";
+constexpr const char* kBadComment = "Error parsing comment";
+constexpr const char* kBadCdata = "Error parsing CDATA section";
+constexpr const char* kBadDoctype = "Error parsing document type declaration";
+constexpr const char* kBadStartTag = "Error parsing start element tag";
+constexpr const char* kBadAttribute = "Error parsing element attribute";
+constexpr const char* kBadEndTag = "Error parsing end element tag";
+constexpr const char* kMismatch = "Start-end tags mismatch";
+
 struct Malformed {
     std::size_t at;
     const char* why;
@@ -54,9 +64,6 @@ class SmallReader {
   public:
     explicit SmallReader(std::span<const std::uint8_t> bytes) {
         b_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        end_ = b_.back();
-        last_ = b_.size() - 1;
-        b_.back() = '\0';
         // Room to look a few bytes past any zero without leaving the buffer.
         b_.append(8, '\0');
     }
@@ -76,6 +83,11 @@ class SmallReader {
             s = mark;
             if (!open_.empty()) {
                 s = text(s);
+                // pugixml's reading ends, as at a zero, where a zero follows a text's '<'.
+                if (b_[s] == '<' && b_[s + 1] == 0) {
+                    ++s;
+                    break;
+                }
             } else {
                 // Text outside every element is passed over.
                 while (b_[s] != 0 && b_[s] != '<') ++s;
@@ -83,9 +95,7 @@ class SmallReader {
             if (b_[s] == 0) break;
             s = tag(s + 1);
         }
-        if (!open_.empty()) throw Malformed{s, "an element is not closed"};
-        // A '<' set aside at the end is markup cut short, but only when the reading got there.
-        if (end_ == '<' && s == last_) throw Malformed{last_, "a '<' ends the file"};
+        if (!open_.empty()) throw Malformed{s, kMismatch};
     }
 
     std::optional<Element> root;
@@ -97,9 +107,6 @@ class SmallReader {
         std::size_t nameSize;
     };
 
-    // The byte at i is the end of the markup: e, or the set-aside last byte when it is e.
-    bool endsWith(std::size_t i, char e) const { return b_[i] == e || (i == last_ && end_ == e); }
-
     Element* top() const { return open_.empty() ? nullptr : open_.back().element; }
 
     // After '<': an element's start or end, a comment, CDATA, DOCTYPE or processing
@@ -110,7 +117,7 @@ class SmallReader {
         if (c == '/') return endTag(s + 1);
         if (c == '?') return instruction(s + 1);
         if (c == '!') return exclamation(s + 1);
-        throw Malformed{s, "unrecognised markup after '<'"};
+        throw Malformed{s, kBadTag};
     }
 
     std::size_t startTag(std::size_t s) {
@@ -120,32 +127,24 @@ class SmallReader {
         const char ch = b_[s++];
         if (ch == '>') return s;
         if (ch == '/') {
-            if (!endsWith(s, '>')) throw Malformed{s, "'/' not followed by '>' in a tag"};
+            if (b_[s] != '>') throw Malformed{s, kBadStartTag};
             open_.pop_back();
-            return b_[s] == '>' ? s + 1 : s;
+            return s + 1;
         }
-        if (ch == 0) {
-            if (!endsWith(s - 1, '>')) throw Malformed{s - 1, "the file ends inside a tag"};
-            return s - 1;
-        }
-        if (!isSpace(ch)) throw Malformed{s - 1, "a bad character in a tag"};
+        if (!isSpace(ch)) throw Malformed{s - 1, kBadStartTag};
         for (;;) {
             while (isSpace(b_[s])) ++s;
             if (isNameStart(b_[s])) {
                 s = attribute(s);
             } else if (b_[s] == '/') {
                 ++s;
-                if (endsWith(s, '>')) {
-                    open_.pop_back();
-                    return b_[s] == '>' ? s + 1 : s;
-                }
-                throw Malformed{s, "'/' not followed by '>' in a tag"};
+                if (b_[s] != '>') throw Malformed{s, kBadStartTag};
+                open_.pop_back();
+                return s + 1;
             } else if (b_[s] == '>') {
                 return s + 1;
-            } else if (endsWith(s, '>')) {
-                return s;
             } else {
-                throw Malformed{s, "a bad character in a tag"};
+                throw Malformed{s, kBadStartTag};
             }
         }
     }
@@ -157,15 +156,16 @@ class SmallReader {
             while (isSpace(b_[s])) ++s;
             ch = b_[s++];
         }
-        if (ch != '=') throw Malformed{s, "an attribute without a value"};
+        if (ch != '=') throw Malformed{s, kBadAttribute};
         while (isSpace(b_[s])) ++s;
         const char quote = b_[s];
-        if (quote != '"' && quote != '\'') throw Malformed{s, "an attribute value not in quotes"};
+        if (quote != '"' && quote != '\'') throw Malformed{s, kBadAttribute};
         const std::size_t value = ++s;
         while (b_[s] != 0 && b_[s] != quote) ++s;
-        if (b_[s] == 0) throw Malformed{value, "an attribute value not closed"};
+        if (b_[s] == 0) throw Malformed{value, kBadAttribute};
         ++s;
-        if (isNameStart(b_[s])) throw Malformed{s, "attributes not parted by a blank"};
+        // Attributes are parted by blanks.
+        if (isNameStart(b_[s])) throw Malformed{s, kBadAttribute};
         return s;
     }
 
@@ -187,74 +187,69 @@ class SmallReader {
 
     std::size_t endTag(std::size_t s) {
         const std::size_t mark = s;
-        if (open_.empty()) throw Malformed{mark, "an end tag with no element open"};
+        if (open_.empty()) throw Malformed{mark, kMismatch};
         const std::string_view name(b_.data() + open_.back().name, open_.back().nameSize);
         std::size_t i = 0;
         while (isNameChar(b_[s])) {
-            if (i >= name.size() || b_[s] != name[i])
-                throw Malformed{mark, "the end tag does not match"};
+            if (i >= name.size() || b_[s] != name[i]) throw Malformed{mark, kMismatch};
             ++s;
             ++i;
         }
-        if (i < name.size()) throw Malformed{mark, "the end tag does not match"};
+        if (i < name.size()) throw Malformed{mark, kMismatch};
         open_.pop_back();
         while (isSpace(b_[s])) ++s;
-        if (b_[s] == 0) {
-            if (!endsWith(s, '>')) throw Malformed{s, "the file ends inside an end tag"};
-            return s;
-        }
-        if (b_[s] != '>') throw Malformed{s, "a bad character in an end tag"};
+        if (b_[s] != '>') throw Malformed{s, kBadEndTag};
         return s + 1;
     }
 
     // <?target ... ?>, the XML declaration among them: passed over.
     std::size_t instruction(std::size_t s) {
-        if (!isNameStart(b_[s])) throw Malformed{s, "a processing instruction without a name"};
+        if (!isNameStart(b_[s])) throw Malformed{s, kBadInstruction};
         while (isNameChar(b_[s])) ++s;
-        while (b_[s] != 0 && !(b_[s] == '?' && endsWith(s + 1, '>'))) ++s;
-        if (b_[s] == 0) throw Malformed{s, "a processing instruction not closed"};
-        return s + (b_[s + 1] == '>' ? 2 : 1);
+        while (b_[s] != 0 && !(b_[s] == '?' && b_[s + 1] == '>')) ++s;
+        if (b_[s] == 0) throw Malformed{s, kBadInstruction};
+        return s + 2;
     }
 
     std::size_t exclamation(std::size_t s) {
         if (b_[s] == '-') {
-            if (b_[s + 1] != '-') throw Malformed{s, "a bad comment"};
+            if (b_[s + 1] != '-') throw Malformed{s, kBadComment};
             s += 2;
-            while (b_[s] != 0 && !(b_[s] == '-' && b_[s + 1] == '-' && endsWith(s + 2, '>'))) ++s;
-            if (b_[s] == 0) throw Malformed{s, "a comment not closed"};
-            return s + (b_[s + 2] == '>' ? 3 : 2);
+            while (b_[s] != 0 && b_.compare(s, 3, "-->") != 0) ++s;
+            if (b_[s] == 0) throw Malformed{s, kBadComment};
+            return s + 3;
         }
         if (b_[s] == '[') {
-            if (b_.compare(s + 1, 6, "CDATA[") != 0) throw Malformed{s, "a bad CDATA section"};
+            if (b_.compare(s + 1, 6, "CDATA[") != 0) throw Malformed{s, kBadCdata};
             return cdata(s + 7);
         }
-        if (b_.compare(s, 6, "DOCTYP") == 0 && endsWith(s + 6, 'E')) {
-            if (!open_.empty()) throw Malformed{s, "a DOCTYPE inside an element"};
-            s = doctype(s - 2);
-            return b_[s] != 0 ? s + 1 : s;
+        if (b_.compare(s, 7, "DOCTYPE") == 0) {
+            if (!open_.empty()) throw Malformed{s, kBadDoctype};
+            return doctype(s - 2) + 1;
         }
-        throw Malformed{s, "unrecognised markup after '<!'"};
+        throw Malformed{s, kBadTag};
     }
 
     std::size_t cdata(std::size_t s) {
+        const std::size_t start = s;
         std::string run;
         for (;;) {
             const char c = b_[s];
             if (c == '\r') {
                 run += '\n';
                 if (b_[++s] == '\n') ++s;
-            } else if (c == ']' && b_[s + 1] == ']' && endsWith(s + 2, '>')) {
+            } else if (b_.compare(s, 3, "]]>") == 0) {
                 break;
             } else if (c == 0) {
-                throw Malformed{s, "a CDATA section not closed"};
+                // Placed where its text starts, as pugixml places it.
+                throw Malformed{start, kBadCdata};
             } else {
                 run += c;
                 ++s;
             }
         }
         addText(run);
-        ++s;
-        return s + (b_[s + 1] == '>' ? 2 : 1);
+        return s + 3;
     }
 
     // From the '<' of "<!DOCTYPE" to its closing '>'.
@@ -279,20 +274,19 @@ class SmallReader {
                 ++s;
             }
         }
-        if (depth != 0 || !endsWith(s, '>')) throw Malformed{s, "a DOCTYPE not closed"};
-        return s;
+        throw Malformed{s, kBadDoctype};
     }
 
     std::size_t doctypePart(std::size_t s) {
         const auto scanTo = [this](std::size_t at, std::string_view stop) {
             while (b_[at] != 0 && b_.compare(at, stop.size(), stop) != 0) ++at;
-            if (b_[at] == 0) throw Malformed{at, "a DOCTYPE not closed"};
+            if (b_[at] == 0) throw Malformed{at, kBadDoctype};
             return at + stop.size();
         };
         if (b_[s] == '"' || b_[s] == '\'') return scanTo(s + 1, std::string_view(&b_[s], 1));
         if (b_.compare(s, 2, "<?") == 0) return scanTo(s + 2, "?>");
         if (b_.compare(s, 4, "<!--") == 0) return scanTo(s + 4, "-->");
-        throw Malformed{s, "a bad DOCTYPE"};
+        throw Malformed{s, kBadDoctype};
     }
 
     std::size_t ignoredSection(std::size_t s) {
@@ -310,7 +304,7 @@ class SmallReader {
                 ++s;
             }
         }
-        throw Malformed{s, "a DOCTYPE not closed"};
+        throw Malformed{s, kBadDoctype};
     }
 
     // Text up to the next '<' (returned: the byte after it) or the end (returned: the end).
@@ -403,8 +397,6 @@ class SmallReader {
     }
 
     std::string b_;
-    char end_ = 0;
-    std::size_t last_ = 0;
     std::vector<Open> open_;
 };
 
@@ -420,8 +412,10 @@ Document readSmall(std::span<const std::uint8_t> bytes) {
     try {
         reader.read();
     } catch (const Malformed& m) {
-        result.error =
-            "malformed XML at line " + std::to_string(lineAt(bytes, m.at)) + ": " + m.why;
+        // A fault found at the zero after the bytes is placed on their last byte, as pugixml
+        // places it.
+        const std::size_t at = m.at == bytes.size() ? m.at - 1 : m.at;
+        result.error = "malformed XML at line " + std::to_string(lineAt(bytes, at)) + ": " + m.why;
         return result;
     }
     if (!reader.root) {

@@ -137,17 +137,20 @@ def with_embedded_picture(text, change):
     return text[:m.start(2)] + base64.b64encode(packed).decode() + text[m.end(2):]
 
 
-# Ways a particle file breaks, in turn.
-PARTICLE_BREAKS = [
+# Ways a particle file breaks, in turn: its XML, or the picture it carries where it has one.
+XML_BREAKS = [
     lambda t: t[: len(t) // 2],
     lambda t: t.replace("<!DOCTYPE plist", "<!DOCTYPE pl\0ist", 1),
     lambda t: t + "<",
+]
+EMBEDDED_BREAKS = [
     lambda t: with_embedded_picture(t, flip_middle),
     lambda t: with_embedded_picture(t, lambda g: g[: len(g) // 2]),
     lambda t: with_embedded_picture(t, lambda g: gzip.compress(b"\x89PNG\r\n\x1a\n" + b"x" * 40)),
     lambda t: re.sub(r"(<key>textureImageData</key>\s*<string>).*?(</string>)", r"\1@@@@\2", t,
                      count=1, flags=re.S),
 ]
+TURNS = 4
 
 
 def broken_art(pack, folder, turn):
@@ -169,7 +172,9 @@ def broken_art(pack, folder, turn):
             f.write(data)
     for i, name in enumerate(particles):
         with open(os.path.join(pack, name), encoding="utf-8") as f:
-            text = PARTICLE_BREAKS[(i + turn) % len(PARTICLE_BREAKS)](f.read())
+            text = f.read()
+        breaks = EMBEDDED_BREAKS if "<key>textureImageData</key>" in text else XML_BREAKS
+        text = breaks[(i + turn) % len(breaks)](text)
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
             f.write(text)
@@ -228,6 +233,12 @@ def differs(name, commands, first, a, second, b):
     return True
 
 
+def unplaced(reply):
+    """The reply without the folders a missing file was looked for in: each build has its own
+    pack where it was built."""
+    return re.sub(r"\(searched [^)]*\)", "(searched ...)", reply)
+
+
 def logged(replies_):
     """The log lines among the events in replies."""
     lines = []
@@ -260,25 +271,28 @@ def main(first, second, pack=None):
     if pack:
         named = set()
         broken = 0
-        for turn in (0, 1, 2):
+        for turn in range(TURNS):
             with tempfile.TemporaryDirectory() as folder:
                 names = broken_art(pack, folder, turn)
                 broken += len(names)
                 plays = [(s, script(s, 1)) for s in SCREENS] + [("the whole game", commands)]
                 for what, lines in plays:
-                    a = replies(first, 1, lines, folder)
-                    b = replies(second, 1, lines, folder)
+                    a = [unplaced(r) for r in replies(first, 1, lines, folder)]
+                    b = [unplaced(r) for r in replies(second, 1, lines, folder)]
                     runs += 1
                     compared += len(a)
                     if differs(f"{what} with broken art (turn {turn})", lines, first, a, second, b):
                         return 1
                     text = "\n".join(logged(a))
                     named |= {(turn, n) for n in names if n in text}
-        # Broken files no screen reads would make the comparison say nothing.
-        if len(named) < broken // 2:
-            print(f"same replies: only {len(named)} of {broken} broken files were named in log "
-                  f"lines on {first}", file=sys.stderr)
-            return 1
+        # Broken files no screen reads would make the comparison say nothing: every turn must
+        # have a broken picture and a broken particle file read.
+        for turn in range(TURNS):
+            for kind in (".png", ".plist"):
+                if not any(t == turn and n.endswith(kind) for t, n in named):
+                    print(f"same replies: no broken {kind} file of turn {turn} was named in a "
+                          f"log line on {first}", file=sys.stderr)
+                    return 1
         broken_note = f", {len(named)} of {broken} broken files named in the same log lines"
     print(f"same replies: {runs} runs ({compared} replies, the whole game among them"
           f"{broken_note}) answered byte for byte the same")

@@ -1,4 +1,5 @@
-// pugixml and the small XML reader (the browser build's) held to the same reading of one table.
+// pugixml and the small XML reader (the browser build's) held to the same reading of one table,
+// down to the words and line of what is wrong.
 #include "engine/src/xml.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,13 @@ TEST(XmlReaders, BothReadEveryDocumentAlike) {
         {"<r>", Malformed},
         {"<r></s>", Malformed},
         {"<r a=1/>", Malformed},
-        // The last byte is set aside: a '>' there closes what it ends, a '<' there is markup cut
-        // short, but only where the reading got that far.
+        // Cut short at the end.
         {"<r/", Malformed},
+        {"<r", Malformed},
+        {"<r a", Malformed},
+        {"<r></r", Malformed},
+        {"<r></", Malformed},
+        {"<r><![CDATA[x]]", Malformed},
         {"abc<", Malformed},
         {"<r/><", Malformed},
         {"x@<", NoElement},
@@ -79,6 +84,8 @@ TEST(XmlReaders, BothReadEveryDocumentAlike) {
         EXPECT_EQ(outcomeOf(pugi), c.outcome) << pugi.error;
         EXPECT_EQ(outcomeOf(small), c.outcome) << small.error;
         EXPECT_EQ(pugi.root, small.root);
+        // The same words and line, for the same log line in every build.
+        EXPECT_EQ(pugi.error, small.error);
     }
 }
 

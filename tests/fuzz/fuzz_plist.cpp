@@ -1,5 +1,5 @@
 // The property-list reader, on any bytes; pugixml and the small XML reader of the browser build
-// must read every input alike: the same elements, text and places, or both refuse it.
+// must read every input alike: the same elements, text and places, or the same reason and line.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::xml::Document pugi = engine::xml::readWithPugixml(bytes);
     const engine::xml::Document small = engine::xml::readSmall(bytes);
     if (pugi.root != small.root) __builtin_trap();
-    if (pugi.error.starts_with("no XML element") != small.error.starts_with("no XML element"))
-        __builtin_trap();
+    if (pugi.error != small.error) __builtin_trap();
     const engine::plist::ParseResult r = engine::plist::parse(bytes);
     if (r.root) {
         if (const engine::plist::Dict* d = r.root->dict()) {
