@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSide = 100;
 constexpr std::size_t kPictureBytes = std::size_t(kSide) * kSide * 4;
+constexpr int kLargeSide = 600;
 
 std::atomic<int> gDecodes{0};
 
@@ -39,9 +40,11 @@ class PictureUploadsTest : public ::testing::Test {
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dalewick-uploads-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        for (const char* name : {"a1.png", "a2.png", "b1.png"}) {
+        for (const char* name : {"a1.png", "a2.png", "b1.png", "c1.png", "c2.png", "c3.png"}) {
+            // The c pictures are each over a frame's share of uploads of an incoming screen.
+            const int side = name[0] == 'c' ? kLargeSide : kSide;
             SDL_Surface* s =
-                SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+                SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
             ASSERT_NE(s, nullptr);
             SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 40, 255));
             ASSERT_EQ(IMG_SavePNG(s, (dir_ / name).c_str()), 0);
@@ -131,6 +134,41 @@ TEST_F(PictureUploadsTest, TexturesOfScreensLeftStayWithinTheBound) {
         EXPECT_EQ(frame.uploadedBytes(), 3 * kPictureBytes);
         // b1 once, then the one of a1, a2 let go, every round.
         EXPECT_EQ(gDecodes, 4 + round);
+    }
+}
+
+// The pictures of a screen coming in through a transition go up a few a frame on a live window,
+// not all in the one frame that finds them decoded; a screenshot waits for all of them.
+TEST_F(PictureUploadsTest, AnIncomingScreensPicturesGoUpOverSeveralFrames) {
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "window" : "screenshot");
+        engine::sdl::FrameRenderer frame(renderer_);
+        frame.setSkipUndecoded(live);
+        show({"a1.png"});
+        frame.drawFrame(director());
+        const std::size_t before = frame.uploadedTextures();
+        auto next = engine::Scene::create();
+        for (const char* name : {"c1.png", "c2.png", "c3.png"})
+            next->addChild(engine::Sprite::create(name))->setPosition(480, 320);
+        frame.prepareAhead(*next);
+        director().replaceScene(std::move(next), engine::TransitionKind::CrossFade, 1.0f);
+        // Decoded by now on any machine but the slowest, which only makes the frames below
+        // find fewer pictures ready.
+        SDL_Delay(200);
+        std::size_t shown = before;
+        for (int k = 0; k < 90; ++k) {
+            runtime_->runFrames(1);
+            frame.drawFrame(director());
+            const std::size_t now = frame.uploadedTextures();
+            if (!live) {
+                EXPECT_TRUE(now == before || now == before + 3) << "frame " << k;
+            } else if (director().transition()) {
+                EXPECT_LE(now, shown + 1) << "frame " << k;
+            }
+            shown = now;
+        }
+        EXPECT_EQ(director().transition(), nullptr);
+        EXPECT_EQ(shown, before + 3);
     }
 }
 

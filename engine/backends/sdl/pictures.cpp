@@ -233,16 +233,18 @@ Upload PictureUploads::upload(const Texture* texture) {
     }
     // A worker may be decoding this very picture: let the workers finish first, or, for the
     // incoming screen of a transition, leave the picture out until they have.
-    if (ahead_ && ahead_->members.count(texture)) {
+    const bool ahead = ahead_ && ahead_->members.count(texture);
+    const bool mayLeaveOut = ahead && skipping_ && skipAllowed_;
+    if (ahead) {
         for (auto& w : ahead_->workers) {
             if (!w.valid()) continue;
-            if (skipping_ && skipAllowed_ &&
-                w.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (mayLeaveOut && w.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 return {};
-            }
             w.wait();
         }
     }
+    // The rest wait for the next frame, or for the time left after this one (finishAhead).
+    if (mayLeaveOut && aheadBytesThisFrame_ >= kAheadBytesPerFrame) return {};
     // Pixels let go are decoded again should the texture be dropped. A stand-in box is kept,
     // so a picture that fails is reported once; so is any picture of the box's size.
     const Image& decoded = texture->image();
@@ -276,6 +278,7 @@ Upload PictureUploads::upload(const Texture* texture) {
             SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             bytes_ += bytes;
+            if (ahead) aheadBytesThisFrame_ += bytes;
         } else {
             for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4)
                 opaque = image.rgba[i] == 255;

@@ -29,6 +29,10 @@ void installImageDecoder();
 // pictures until the returned task is done (wait for it).
 std::future<void> decodeTreeInBackground(const Node& root);
 
+// Of the pictures of a screen coming in through a transition, those uploaded by one frame
+// while it is drawn: about a millisecond of uploading (always one picture at the least).
+inline constexpr std::size_t kAheadBytesPerFrame = std::size_t(1) << 20;
+
 // An uploaded picture.
 struct Upload {
     // Null when the picture could not be uploaded or is left out for now.
@@ -70,7 +74,8 @@ class PictureUploads {
     // Whether setSkipping may leave pictures out at all (a screenshot always waits for them).
     void setSkipAllowed(bool allowed) { skipAllowed_ = allowed; }
     // While true (and allowed), a picture still being decoded by prepareAhead's workers is
-    // left out (upload returns no texture) instead of waited for.
+    // left out (upload returns no texture) instead of waited for; so is one decoded once a
+    // frame has uploaded kAheadBytesPerFrame of them, so that they go up over several frames.
     void setSkipping(bool skipping) { skipping_ = skipping; }
     // When on, a picture's decoded pixels are let go once uploaded: the texture is the one copy
     // kept (a window's player); off, they stay for the next renderer (screenshots).
@@ -78,7 +83,10 @@ class PictureUploads {
     // Destroys the textures of pictures that no longer exist.
     void forgetFreed();
     // Counts a frame drawn (for which textures were drawn last).
-    void nextFrame() { ++frame_; }
+    void nextFrame() {
+        ++frame_;
+        aheadBytesThisFrame_ = 0;
+    }
     // Destroys the least recently drawn textures that no node under the shown scenes uses
     // until those left weigh at most idleBudget bytes.
     void trim(const std::vector<const Node*>& shown, std::size_t idleBudget);
@@ -128,6 +136,8 @@ class PictureUploads {
     std::uint64_t frame_ = 0;
     std::size_t bytes_ = 0;
     std::uint64_t destroyed_ = 0;
+    // Bytes of prepareAhead's pictures uploaded by this frame's drawing.
+    std::size_t aheadBytesThisFrame_ = 0;
 };
 
 }  // namespace engine::sdl
