@@ -1,5 +1,5 @@
 // Headless frames of every built screen, and the driver answering "frames 36000" (ten minutes
-// of play, which must answer within one second on any screen).
+// of play, which must answer within one second on any screen), start-up included or not.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,6 +38,15 @@ void driverFrames36000(benchmark::State& state, std::string screen) {
     }
 }
 
+// Ten minutes of play from nothing: the driver made, the screen started, 36000 frames.
+void startAndFrames36000(benchmark::State& state, std::string screen) {
+    for (auto _ : state) {
+        dalewick::Driver driver(quiet());
+        driver.handle("start " + screen);
+        benchmark::DoNotOptimize(driver.handle("frames 36000"));
+    }
+}
+
 // The state reply of a screen (every node with every field).
 void stateOfScreen(benchmark::State& state, std::string screen) {
     dalewick::Driver driver(quiet());
@@ -53,6 +62,10 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("Frame/" + name).c_str(), framesOfScreen, name)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("DriverFrames36000/" + name).c_str(), driverFrames36000, name)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("StartAndFrames36000/" + name).c_str(), startAndFrames36000,
+                                     name)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark(("State/" + name).c_str(), stateOfScreen, name)
