@@ -154,7 +154,7 @@ class WebRuntime {
 
     EM_BOOL frame(double now) {
         if (director_->hasEnded()) return EM_FALSE;
-        if (input_->inBackground() || !director_->isAnimating()) {
+        if (input_->inBackground() || !director_->isAnimating() || contextLost_) {
             last_ = -1;
             return EM_TRUE;
         }
@@ -267,6 +267,28 @@ class WebRuntime {
                 static_cast<WebRuntime*>(self)->input_->keyReleased(code);
                 return EM_TRUE;
             });
+        // A lost context (the browser took the GPU back) draws nothing until it is restored;
+        // then a new renderer uploads every picture again as it is drawn. The game meanwhile
+        // stands still, as in the background.
+        emscripten_set_webglcontextlost_callback(
+            canvas, this, EM_TRUE, [](int, const void*, void* self) -> EM_BOOL {
+                auto& rt = *static_cast<WebRuntime*>(self);
+                log("web", "the page lost its drawing context; waiting for it to come back");
+                rt.contextLost_ = true;
+                rt.input_->cancelAllTouches();
+                return EM_TRUE;  // asks the browser to restore it
+            });
+        emscripten_set_webglcontextrestored_callback(
+            canvas, this, EM_TRUE, [](int, const void*, void* self) -> EM_BOOL {
+                auto& rt = *static_cast<WebRuntime*>(self);
+                emscripten_webgl_make_context_current(rt.gl_);
+                auto renderer = std::make_unique<web::WebGLRenderer>();
+                if (!renderer->ready()) return EM_FALSE;
+                rt.renderer_ = std::move(renderer);
+                rt.contextLost_ = false;
+                log("web", "the drawing context is back");
+                return EM_TRUE;
+            });
         emscripten_set_visibilitychange_callback(
             this, EM_TRUE,
             [](int, const EmscriptenVisibilityChangeEvent* e, void* self) -> EM_BOOL {
@@ -282,6 +304,7 @@ class WebRuntime {
     std::unique_ptr<Application> app_;
     WebOptions options_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    bool contextLost_ = false;
     std::unique_ptr<web::WebGLRenderer> renderer_;
     std::unique_ptr<Director> director_;
     std::unique_ptr<InputRouter> input_;

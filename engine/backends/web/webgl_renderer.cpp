@@ -47,6 +47,7 @@ void main() {
 constexpr std::size_t kBatchVertices = 6 * 4096;
 
 std::size_t gTextures = 0;
+unsigned gRenderers = 0;
 
 GLuint compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -96,7 +97,7 @@ GLenum glFactor(int gl) {
 
 }  // namespace
 
-WebGLRenderer::WebGLRenderer() {
+WebGLRenderer::WebGLRenderer() : generation_(++gRenderers) {
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
     if (vs && fs) {
@@ -175,7 +176,8 @@ Vec2 WebGLRenderer::toPixels(Vec2 p) const {
 
 const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
     if (!texture) return nullptr;
-    if (auto* up = static_cast<const Upload*>(texture->backendData.get())) return up;
+    auto* known = static_cast<const Upload*>(texture->backendData.get());
+    if (known && known->renderer == generation_) return known;
     // The texture is the one copy kept: the decoded pixels go once uploaded.
     const Image image = texture->takeImage();
     if (image.width <= 0 || image.height <= 0) return nullptr;
@@ -184,7 +186,7 @@ const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
     flush();
     auto up = std::shared_ptr<Upload>(
         new Upload{makeTexture(image.width, image.height, image.rgba.data()), opaque, image.width,
-                   image.height},
+                   image.height, generation_},
         [](Upload* u) {
             glDeleteTextures(1, &u->texture);
             --gTextures;

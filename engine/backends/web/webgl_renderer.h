@@ -50,12 +50,14 @@ class WebGLRenderer : public OverlayCanvas {
     void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
                  Color c) override;
 
-    // A texture of the GL, deleted with the picture it was made of.
+    // A texture of the GL, deleted with the picture it was made of. One made by an earlier
+    // renderer (before the context was lost) is made again from the picture when next drawn.
     struct Upload {
         GLuint texture = 0;
         bool opaque = false;
         int width = 0;
         int height = 0;
+        unsigned renderer = 0;
     };
 
   private:
@@ -84,6 +86,8 @@ class WebGLRenderer : public OverlayCanvas {
     void fillPolygon(const Vec2* ring, int count, Color c);
     Vec2 toPixels(Vec2 design) const;
 
+    // Which renderer this is: each new one (a context restored) uploads every picture anew.
+    unsigned generation_ = 0;
     GLuint program_ = 0;
     GLuint vao_ = 0;
     GLuint buffer_ = 0;

@@ -202,47 +202,84 @@ async function openPage(context, url, init) {
 
 // Each screen started from the address, held still after a second and a half of its own
 // clock and compared with the native screenshot at the same time; its frame times read.
+// Holds the page's clock and compares what it shows with the native screenshot at the same
+// time on the screen; the pictures are kept in out as NAME-browser.png and NAME-native.png.
+async function looksNative(page, raw, screen, args, out, name = screen) {
+  await raw.evaluate(() => Module._dalewick_hold(1));
+  await sleep(50);
+  const held = await page.state();
+  const shot = await raw.screenshot();
+  const nativeFile = path.join(out, `${name}-native.png`);
+  const run = spawnSync(args.native, ["--screenshot", nativeFile, "--after",
+    held.sceneTime.toFixed(4), "--scene", screen], { encoding: "utf8" });
+  if (run.status !== 0) throw new Failed(`native screenshot of ${screen}: ${run.stderr}`);
+  writeFileSync(path.join(out, `${name}-browser.png`), shot);
+  const d = await compare(raw, readFileSync(nativeFile), shot);
+  console.log(`${name}: differs by ${d.mean.toFixed(2)} a channel on average, ` +
+    `${(d.off * 100).toFixed(2)}% of pixels far off`);
+  if (d.mean > MEAN_LIMIT || d.off > OFF_LIMIT)
+    throw new Failed(`${name} does not look like the native screenshot ` +
+      `(${out}/${name}-browser.png against -native.png)`);
+  return d;
+}
+
+// Each screen started from the address, held still after a second and a half of its own
+// clock and compared with the native screenshot at the same time; its frame times read.
 async function everyScreen(context, base, args, out, report) {
   for (const screen of SCREENS) {
     const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}`);
     const first = await page.state();
     if (first.scene !== screen) throw new Failed(`#scene=${screen} showed ${first.scene}`);
     report.firstFrame[screen] = first.firstFrameMs;
+    console.log(`${screen}: first frame ${first.firstFrameMs.toFixed(0)} ms`);
     while ((await page.state()).sceneTime < 1.5) await sleep(50);
-    await raw.evaluate(() => Module._dalewick_hold(1));
-    await sleep(50);
-    const held = await page.state();
-    const shot = await raw.screenshot();
-    const nativeFile = path.join(out, `${screen}-native.png`);
-    const run = spawnSync(args.native, ["--screenshot", nativeFile, "--after",
-      held.sceneTime.toFixed(4), "--scene", screen], { encoding: "utf8" });
-    if (run.status !== 0) throw new Failed(`native screenshot of ${screen}: ${run.stderr}`);
-    writeFileSync(path.join(out, `${screen}-browser.png`), shot);
-    const d = await compare(raw, readFileSync(nativeFile), shot);
-    let shown = held;
+    const d = await looksNative(page, raw, screen, args, out);
+    let shown = await page.state();
     if (args.measure) {
       // Frames of the screen running on its own, the test asking nothing meanwhile.
       await raw.evaluate(() => Module._dalewick_hold(0));
       await sleep(8000);
       shown = await page.state();
-    }
-    report.screens[screen] = { ...d, firstFrameMs: first.firstFrameMs, canvas: shown.canvas,
-      pixelRatio: shown.pixelRatio, times: shown.times[screen] };
-    console.log(`${screen}: differs by ${d.mean.toFixed(2)} a channel on average, ` +
-      `${(d.off * 100).toFixed(2)}% of pixels far off; first frame ${first.firstFrameMs.toFixed(0)} ms`);
-    if (args.measure) {
       const f = (t) => `mean ${t.mean.toFixed(2)} p99 ${t.p99.toFixed(2)} max ${t.max.toFixed(2)}`;
       const t = shown.times[screen];
       console.log(`  ${screen} at ${shown.canvas.join("x")} pixels, ${shown.drawCalls} draws, ` +
         `each pixel drawn ${shown.overdraw.toFixed(2)} times: frame work ms ${f(t.work)}; ` +
         `between frames ms ${f(t.gap)} (${t.gap.count} frames)`);
     }
-    if (d.mean > MEAN_LIMIT || d.off > OFF_LIMIT)
-      throw new Failed(`${screen} does not look like the native screenshot ` +
-        `(${out}/${screen}-browser.png against -native.png)`);
+    report.screens[screen] = { ...d, firstFrameMs: first.firstFrameMs, canvas: shown.canvas,
+      pixelRatio: shown.pixelRatio, times: shown.times[screen] };
     if (errors.length) throw new Failed(`${screen}: the page reported ${errors.join("; ")}`);
     await raw.close();
   }
+}
+
+// The browser takes the drawing context away and gives it back: the screen stands still
+// meanwhile and then looks as before, every picture uploaded again.
+async function contextLost(context, base, args, out) {
+  const screen = "MarketScene";
+  const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}`);
+  while ((await page.state()).sceneTime < 0.5) await sleep(50);
+  // The extension is kept: a lost context hands out none.
+  await raw.evaluate(() => {
+    window.loseContext = document.getElementById("game").getContext("webgl2")
+      .getExtension("WEBGL_lose_context");
+    window.loseContext.loseContext();
+  });
+  await sleep(300);
+  const lost = await page.state();
+  await sleep(300);
+  if ((await page.state()).frames !== lost.frames) throw new Failed("frames drawn with the context lost");
+  await raw.evaluate(() => window.loseContext.restoreContext());
+  const end = Date.now() + 10000;
+  while ((await page.state()).frames <= lost.frames + 5) {
+    if (Date.now() > end) throw new Failed("no frames after the context came back");
+    await sleep(50);
+  }
+  while ((await page.state()).sceneTime < 1.5) await sleep(50);
+  await looksNative(page, raw, screen, args, out, `${screen}-context-restored`);
+  const logged = errors.filter((e) => !/lost|CONTEXT_LOST/i.test(e));
+  if (logged.length) throw new Failed(`the page reported ${logged.join("; ")}`);
+  await raw.close();
 }
 
 async function playAnimalYard(p) {
@@ -375,6 +412,9 @@ async function main() {
     if (errors.length) throw new Failed(`the page reported ${errors.join("; ")}`);
     const last = await p.state();
     await raw.close();
+
+    step = "the drawing context lost and restored";
+    await contextLost(context, url, args, out);
 
     step = "the grown-up gate";
     await grownUpGate(context, url);
