@@ -221,7 +221,12 @@ def whole_game_run(side):
 
 
 def differs(name, commands, first, a, second, b):
-    """Says where replies a and b part, or returns False when they agree."""
+    """Says where replies a and b part, or returns False when they agree; the first side must
+    answer every command."""
+    if len(a) != len(commands):
+        print(f"same replies: {name}: {first} answered {len(a)} of {len(commands)} commands",
+              file=sys.stderr)
+        return True
     if a == b:
         return False
     for i, (x, y) in enumerate(zip(a, b)):
