@@ -172,4 +172,24 @@ TEST_F(PictureUploadsTest, AnIncomingScreensPicturesGoUpOverSeveralFrames) {
     }
 }
 
+// A screen prepared once more after its pictures were let go (or a new screen made where a
+// prepared one was) has them decoded and uploaded ahead again, not in its first frame.
+TEST_F(PictureUploadsTest, AScreenPreparedAgainIsDecodedAheadAgain) {
+    engine::sdl::FrameRenderer frame(renderer_);
+    frame.keepLean(0);
+    auto next = engine::Scene::create();
+    next->addChild(engine::Sprite::create("b1.png"))->setPosition(480, 320);
+    const Uint64 later = SDL_GetPerformanceCounter() + 60 * SDL_GetPerformanceFrequency();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Another screen shows, and the textures it does not use go.
+        show({round == 0 ? "a1.png" : "a2.png"});
+        frame.drawFrame(director());
+        EXPECT_EQ(frame.uploadedTextures(), 1u);
+        frame.prepareAhead(*next);
+        frame.finishAhead(later);
+        EXPECT_EQ(frame.uploadedTextures(), 2u);
+    }
+}
+
 }  // namespace

@@ -156,7 +156,8 @@ void PictureUploads::decodeAhead(const Node* root) {
 }
 
 void PictureUploads::prepareAhead(const Node& scene) {
-    if (&scene == preparedScene_) return;
+    // Only while its job runs: a screen made later may have the address of one prepared before.
+    if (&scene == preparedScene_ && ahead_) return;
     preparedScene_ = &scene;
     joinAhead();
     auto job = std::make_unique<AheadJob>();

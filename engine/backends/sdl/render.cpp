@@ -160,6 +160,8 @@ void FrameRenderer::drawFrame(Director& director) {
         // The incoming screen is decoded in the background; at the transition's very start it
         // is not visible yet, and later frames wait only for the pictures they draw.
         pictures_.prepareAhead(*t->to);
+        // The screen shown after it is trimmed for even at the address of the one before.
+        trimmedScene_ = nullptr;
     } else {
         const Node* scene = director.activeScene();
         if (idleBudget_ != kNoBudget &&
