@@ -165,6 +165,8 @@ void WebGLRenderer::begin(int width, int height, Size design) {
     glUniform2f(scaleUniform_, 2.0f / float(outW_), 2.0f / float(outH_));
     blendSet_ = false;
     boundTexture_ = 0;
+    batch_.clear();
+    runs_.clear();
     drawCalls_ = 0;
     quads_ = 0;
     fill_ = 0;
@@ -183,7 +185,6 @@ const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
     if (image.width <= 0 || image.height <= 0) return nullptr;
     bool opaque = true;
     for (std::size_t k = 3; k < image.rgba.size() && opaque; k += 4) opaque = image.rgba[k] == 255;
-    flush();
     auto up = std::shared_ptr<Upload>(
         new Upload{makeTexture(image.width, image.height, image.rgba.data()), opaque, image.width,
                    image.height, generation_},
@@ -210,34 +211,49 @@ void WebGLRenderer::preload(const Node& root) {
 }
 
 void WebGLRenderer::use(GLuint texture, Blend blend) {
-    if (texture == boundTexture_ && blendSet_ && blend == blend_) return;
-    flush();
-    if (texture != boundTexture_) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        boundTexture_ = texture;
-    }
-    if (!blendSet_ || !(blend == blend_)) {
-        if (blend.on) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(blend.src, blend.dst, blend.srcAlpha, blend.dstAlpha);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        blend_ = blend;
-        blendSet_ = true;
-    }
+    if (!runs_.empty() && runs_.back().texture == texture && runs_.back().blend == blend) return;
+    if (!runs_.empty() && runs_.back().count == 0) runs_.pop_back();
+    runs_.push_back({texture, blend, GLint(batch_.size()), 0});
 }
 
 void WebGLRenderer::flush() {
-    if (batch_.empty()) return;
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data());
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
-    ++drawCalls_;
+    if (batch_.empty()) {
+        runs_.clear();
+        return;
+    }
+    // The whole batch goes up at once, in a fresh buffer, then one draw per run of quads.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data(),
+                 GL_STREAM_DRAW);
+    for (const Run& run : runs_) {
+        if (run.count == 0) continue;
+        if (run.texture != boundTexture_) {
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            boundTexture_ = run.texture;
+        }
+        if (!blendSet_ || !(run.blend == blend_)) {
+            if (run.blend.on) {
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(run.blend.src, run.blend.dst, run.blend.srcAlpha,
+                                    run.blend.dstAlpha);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            blend_ = run.blend;
+            blendSet_ = true;
+        }
+        glDrawArrays(GL_TRIANGLES, run.first, run.count);
+        ++drawCalls_;
+    }
     quads_ += batch_.size() / 6;
+    // What comes next goes on in the same state.
+    const Run last = runs_.back();
+    runs_.clear();
     batch_.clear();
+    runs_.push_back({last.texture, last.blend, 0, 0});
 }
 
 void WebGLRenderer::pushQuad(const Vertex (&v)[4]) {
+    if (runs_.empty()) return;  // no texture chosen: nothing to draw it with
     if (batch_.size() + 6 > kBatchVertices) flush();
     // Its area (off-screen parts too), for the overdraw figure.
     double area = 0;
@@ -245,6 +261,7 @@ void WebGLRenderer::pushQuad(const Vertex (&v)[4]) {
         area += double(v[k].x) * v[(k + 1) % 4].y - double(v[(k + 1) % 4].x) * v[k].y;
     fill_ += std::abs(area) * 0.5;
     for (int k : {0, 1, 2, 0, 2, 3}) batch_.push_back(v[k]);
+    runs_.back().count += 6;
 }
 
 void WebGLRenderer::drawFrame(const Director& director) {

@@ -32,7 +32,7 @@ class WebGLRenderer : public OverlayCanvas {
     void begin(int width, int height, Size design);
     // Draws what the player sees now: the active scene, or both scenes of a transition.
     void drawFrame(const Director& director);
-    // Sends what is batched to the context (the frame's end).
+    // Sends what is batched to the context (the frame's end, or before the target changes).
     void flush();
     // Uploads every picture of the tree under root now, before a frame needs it.
     void preload(const Node& root);
@@ -105,7 +105,15 @@ class WebGLRenderer : public OverlayCanvas {
     GLuint boundTexture_ = 0;
     Blend blend_;
     bool blendSet_ = false;
+    // The quads waiting to be drawn, and the runs of them sharing a texture and a blend.
+    struct Run {
+        GLuint texture = 0;
+        Blend blend;
+        GLint first = 0;
+        GLsizei count = 0;
+    };
     std::vector<Vertex> batch_;
+    std::vector<Run> runs_;
     std::vector<DrawItem> drawList_;
     std::vector<Vec2> ring_;
     std::size_t textureCount_ = 0;
