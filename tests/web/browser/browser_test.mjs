@@ -47,7 +47,7 @@ function parseArgs(argv) {
   return args;
 }
 
-function findChromium(given) {
+export function findChromium(given) {
   const named = given || process.env.DALEWICK_CHROMIUM;
   if (named) return named;
   for (const dir of (process.env.PATH || "").split(path.delimiter)) {
@@ -433,4 +433,5 @@ async function main() {
   }
 }
 
-await main();
+// Run, not imported (measure_baseline.mjs takes findChromium from here).
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) await main();
