@@ -16,14 +16,11 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/view.h"
+#include "node_quads.h"
 
 namespace engine::sdl {
 namespace {
 
-constexpr int kTileColumns = 12;
-constexpr int kTileRows = 8;
-// The share of the transition each tile takes to fade; the rest staggers the wave.
-constexpr float kTileFadeSpan = 0.35f;
 // How often uploads of pictures that no longer exist are swept, in frames.
 constexpr std::uint64_t kSweepEveryFrames = 600;
 // A screen drawn off-screen to be faded: without an alpha channel, which blended drawing there
@@ -57,22 +54,13 @@ SDL_BlendFactor glFactor(int gl) {
     }
 }
 
-std::uint8_t toByte(float v) {
-    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
 // Calls show(tile, alpha) for each tile of the outgoing screen still showing in a fade of
 // tiles at progress, on an output of w by h pixels.
 template <class Show>
 void forEachFadingTile(int w, int h, float progress, Show&& show) {
-    const float maxDistance = float((kTileColumns - 1) + (kTileRows - 1));
     for (int row = 0; row < kTileRows; ++row) {  // row 0 at the top of the screen
         for (int col = 0; col < kTileColumns; ++col) {
-            // The wave starts at the top-right tile and runs towards the bottom-left one.
-            const float distance = float((kTileColumns - 1 - col) + row) / maxDistance;
-            const float start = distance * (1.0f - kTileFadeSpan);
-            const float fade = std::clamp((progress - start) / kTileFadeSpan, 0.0f, 1.0f);
-            const float a = 1.0f - fade;
+            const float a = fadeTileAlpha(col, row, progress);
             if (a <= 0.0f) continue;
             const int x0 = w * col / kTileColumns;
             const int x1 = w * (col + 1) / kTileColumns;
@@ -228,61 +216,14 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
     if (!texture) return;  // an empty sprite (a target zone) shows nothing
     const auto [tex, opaque, texW, texH] = pictures_.upload(texture);
     if (!tex) return;
-    const auto a = toByte(float(sprite.opacity()) / 255.0f * alpha);
+    const auto a = opacityByte(float(sprite.opacity()) / 255.0f * alpha);
     if (a == 0) return;
     const SDL_Color color{255, 255, 255, a};
-    const bool flip = sprite.isFlippedX();
-    const Size content = sprite.contentSize();
-
-    Vec2 pos[4];
-    Vec2 uv[4];
-    const SpriteFrame* frame = sprite.spriteFrame();
-    if (frame && frame->texture == texture) {
-        const float w = frame->rect.width;
-        const float h = frame->rect.height;
-        const Size original = frame->originalSize.width > 0 ? frame->originalSize : Size{w, h};
-        float ox = (original.width - w) * 0.5f + frame->offset.x;
-        const float oy = (original.height - h) * 0.5f + frame->offset.y;
-        if (flip) ox = content.width - ox - w;
-        pos[0] = {ox, oy};
-        pos[1] = {ox + w, oy};
-        pos[2] = {ox + w, oy + h};
-        pos[3] = {ox, oy + h};
-        // Corners in the unrotated picture's pixels (top-left origin), mirrored when flipped.
-        Vec2 pic[4] = {{0, h}, {w, h}, {w, 0}, {0, 0}};
-        for (int k = 0; k < 4; ++k) {
-            float px = flip ? w - pic[k].x : pic[k].x;
-            float py = pic[k].y;
-            // A rotated frame is stored turned a quarter clockwise: the picture's top row is
-            // the stored region's right column.
-            uv[k] = frame->rotated ? Vec2{frame->rect.x + h - py, frame->rect.y + px}
-                                   : Vec2{frame->rect.x + px, frame->rect.y + py};
-        }
-    } else {
-        const float w = content.width;
-        const float h = content.height;
-        pos[0] = {0, 0};
-        pos[1] = {w, 0};
-        pos[2] = {w, h};
-        pos[3] = {0, h};
-        // The sprite's part of the texture (all of it unless a rectangle was set).
-        const Rect r = sprite.textureRect();
-        const bool whole = r.width <= 0 || r.height <= 0;
-        const float left = whole ? 0.0f : r.x;
-        const float top = whole ? 0.0f : r.y;
-        const float right = whole ? float(texW) : r.x + r.width;
-        const float bottom = whole ? float(texH) : r.y + r.height;
-        const float l = flip ? right : left;
-        const float rr = flip ? left : right;
-        uv[0] = {l, bottom};
-        uv[1] = {rr, bottom};
-        uv[2] = {rr, top};
-        uv[3] = {l, top};
-    }
+    const NodeQuad q = spriteQuad(sprite, texW, texH);
     // Blending an opaque picture changes nothing but costs a read of every pixel below.
     SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     drawing_ = texture;
-    drawQuad(tex, world, pos, uv, texW, texH, color);
+    drawQuad(tex, world, q.pos, q.uv, texW, texH, color);
 }
 
 void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, float alpha) {
@@ -290,15 +231,12 @@ void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, f
     if (!texture) return;
     const auto [tex, opaque, texW, texH] = pictures_.upload(texture);
     if (!tex) return;
-    const auto a = toByte(float(item.opacity()) / 255.0f * alpha);
+    const auto a = opacityByte(float(item.opacity()) / 255.0f * alpha);
     if (a == 0) return;
-    // Each look shows at its own picture's size from the button's lower-left corner.
-    const Size s = texture->size();
-    const Vec2 pos[4] = {{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}};
-    const Vec2 uv[4] = {{0, float(texH)}, {float(texW), float(texH)}, {float(texW), 0}, {0, 0}};
+    const NodeQuad q = buttonQuad(*texture, texW, texH);
     SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     drawing_ = texture;
-    drawQuad(tex, world, pos, uv, texW, texH, SDL_Color{255, 255, 255, a});
+    drawQuad(tex, world, q.pos, q.uv, texW, texH, SDL_Color{255, 255, 255, a});
 }
 
 void FrameRenderer::setBlend(SDL_Texture* tex, int src, int dst) {
@@ -328,7 +266,6 @@ void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& wo
 
     // Free particles stay where they were born in the world while the system moves on;
     // relative ones follow the system's position in its parent.
-    Vec2 shift{0, 0};
     const ParticleConfig& config = system.config();
     Vec2 current = system.position();
     if (config.positionType == ParticleConfig::PositionType::Free) {
@@ -341,25 +278,15 @@ void FrameRenderer::drawParticles(const ParticleSystem& system, const Affine& wo
     vertices_.reserve(particles.size() * 4);
     indices_.reserve(particles.size() * 6);
     for (const Particle& p : particles) {
-        if (!grouped) shift = current - p.startPos;
-        const Vec2 c = p.pos - shift;
-        const float half = p.size * 0.5f;
-        if (half <= 0.0f) continue;
-        const float rad = p.rotation * std::numbers::pi_v<float> / 180.0f;
-        const float cs = std::cos(rad);
-        const float sn = std::sin(rad);
-        const SDL_Color color{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
-                              toByte(p.color.a * nodeAlpha)};
+        if (p.size * 0.5f <= 0.0f) continue;
+        const SDL_Color color{opacityByte(p.color.r), opacityByte(p.color.g),
+                              opacityByte(p.color.b), opacityByte(p.color.a * nodeAlpha)};
         if (color.a == 0) continue;
-        const Vec2 corners[4] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+        Vec2 corners[4];
+        particleCorners(p, grouped ? Vec2{0, 0} : current - p.startPos, world, corners);
         const SDL_FPoint tc[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         const int base = int(vertices_.size());
-        for (int k = 0; k < 4; ++k) {
-            // Clockwise on screen with y up.
-            const Vec2 r{corners[k].x * cs + corners[k].y * sn,
-                         -corners[k].x * sn + corners[k].y * cs};
-            vertices_.push_back({toPixels(world.apply(c + r)), color, tc[k]});
-        }
+        for (int k = 0; k < 4; ++k) vertices_.push_back({toPixels(corners[k]), color, tc[k]});
         for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
     }
     if (indices_.empty()) return;
@@ -522,7 +449,7 @@ void FrameRenderer::drawCrossFade(const Node* from, const Node* to, float progre
     const float out = 1.0f - progress;
     if (out <= 0.0f) return;
     if (SDL_Texture* shot = renderToTarget(from)) {
-        SDL_SetTextureAlphaMod(shot, toByte(out));
+        SDL_SetTextureAlphaMod(shot, opacityByte(out));
         SDL_RenderCopy(renderer_, shot, nullptr, nullptr);
         return;
     }
@@ -534,7 +461,7 @@ void FrameRenderer::drawFadeTiles(const Node* from, const Node* to, float progre
     SDL_Texture* shot = renderToTarget(from);
     forEachFadingTile(outW_, outH_, progress, [&](const SDL_Rect& tile, float a) {
         if (shot) {
-            SDL_SetTextureAlphaMod(shot, toByte(a));
+            SDL_SetTextureAlphaMod(shot, opacityByte(a));
             SDL_RenderCopy(renderer_, shot, &tile, &tile);
         } else {
             SDL_RenderSetClipRect(renderer_, &tile);
@@ -987,12 +914,13 @@ bool FrameRenderer::drawFrameKept(Director& director) {
         }
         case TransitionKind::CrossFade:
             show(to, 255, nullptr);
-            if (from) show(from, toByte(out), nullptr);
+            if (from) show(from, opacityByte(out), nullptr);
             break;
         case TransitionKind::FadeTilesBottomLeft: {
             show(to, 255, nullptr);
-            forEachFadingTile(outW_, outH_, p,
-                              [&](const SDL_Rect& tile, float a) { show(from, toByte(a), &tile); });
+            forEachFadingTile(outW_, outH_, p, [&](const SDL_Rect& tile, float a) {
+                show(from, opacityByte(a), &tile);
+            });
             break;
         }
         case TransitionKind::None:
