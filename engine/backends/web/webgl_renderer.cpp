@@ -95,6 +95,37 @@ GLenum glFactor(int gl) {
     }
 }
 
+// Large see-through pictures (a frame of trees over the whole screen) cost a blended read of
+// every pixel they span; the squares that show nothing are left out of their drawing. A square
+// counts as empty only with its one-pixel border, which filtering reaches into.
+void findEmptyTiles(const Image& image, WebGLRenderer::Upload& up) {
+    constexpr int side = WebGLRenderer::kTileSide;
+    if (image.width < 2 * side && image.height < 2 * side) return;
+    up.tilesWide = (image.width + side - 1) / side;
+    up.tilesHigh = (image.height + side - 1) / side;
+    up.emptyTiles.assign(std::size_t(up.tilesWide) * std::size_t(up.tilesHigh), false);
+    bool any = false;
+    for (int ty = 0; ty < up.tilesHigh; ++ty) {
+        for (int tx = 0; tx < up.tilesWide; ++tx) {
+            const int x0 = std::max(0, tx * side - 1),
+                      x1 = std::min(image.width, (tx + 1) * side + 1);
+            const int y0 = std::max(0, ty * side - 1),
+                      y1 = std::min(image.height, (ty + 1) * side + 1);
+            bool empty = true;
+            for (int y = y0; y < y1 && empty; ++y) {
+                const std::uint8_t* row = image.rgba.data() + (std::size_t(y) * image.width) * 4;
+                for (int x = x0; x < x1 && empty; ++x) empty = row[std::size_t(x) * 4 + 3] == 0;
+            }
+            up.emptyTiles[std::size_t(ty) * up.tilesWide + tx] = empty;
+            any = any || empty;
+        }
+    }
+    if (!any) {
+        up.emptyTiles.clear();
+        up.tilesWide = up.tilesHigh = 0;
+    }
+}
+
 }  // namespace
 
 WebGLRenderer::WebGLRenderer() : generation_(++gRenderers) {
@@ -186,13 +217,20 @@ const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
     bool opaque = true;
     for (std::size_t k = 3; k < image.rgba.size() && opaque; k += 4) opaque = image.rgba[k] == 255;
     auto up = std::shared_ptr<Upload>(
-        new Upload{makeTexture(image.width, image.height, image.rgba.data()), opaque, image.width,
-                   image.height, generation_},
+        new Upload{makeTexture(image.width, image.height, image.rgba.data()),
+                   opaque,
+                   image.width,
+                   image.height,
+                   generation_,
+                   {},
+                   0,
+                   0},
         [](Upload* u) {
             glDeleteTextures(1, &u->texture);
             --gTextures;
             delete u;
         });
+    if (!opaque) findEmptyTiles(image, *up);
     ++gTextures;
     textureCount_ = gTextures;
     boundTexture_ = 0;
@@ -379,6 +417,15 @@ void WebGLRenderer::drawNode(const Node& node, const Affine& world, float alpha)
             if (a == 0) return;
             // Blending an opaque picture changes nothing but costs a read of every pixel below.
             use(up->texture, up->opaque && a == 255 ? Blend{} : normal);
+            const Rect r = sprite.textureRect();
+            const bool whole =
+                !sprite.spriteFrame() && (r.width <= 0 || r.height <= 0 ||
+                                          (r.x == 0 && r.y == 0 && r.width == float(up->width) &&
+                                           r.height == float(up->height)));
+            if (whole && !up->emptyTiles.empty()) {
+                drawShownTiles(sprite, *up, world, {255, 255, 255, a});
+                return;
+            }
             const NodeQuad q = spriteQuad(sprite, up->width, up->height);
             drawQuad(world, q.pos, q.uv, float(up->width), float(up->height), {255, 255, 255, a});
             return;
@@ -444,6 +491,38 @@ void WebGLRenderer::drawNode(const Node& node, const Affine& world, float alpha)
         }
         default:
             return;
+    }
+}
+
+void WebGLRenderer::drawShownTiles(const Sprite& sprite, const Upload& up, const Affine& world,
+                                   Color c) {
+    const Size content = sprite.contentSize();
+    const bool flip = sprite.isFlippedX();
+    const float texW = float(up.width), texH = float(up.height);
+    // A picture pixel (top-left origin) -> content space (lower-left origin), as the whole
+    // quad maps it.
+    const auto at = [&](float u, float v) {
+        return Vec2{(flip ? texW - u : u) / texW * content.width,
+                    (texH - v) / texH * content.height};
+    };
+    for (int ty = 0; ty < up.tilesHigh; ++ty) {
+        for (int tx = 0; tx < up.tilesWide;) {
+            if (up.emptyTiles[std::size_t(ty) * up.tilesWide + tx]) {
+                ++tx;
+                continue;
+            }
+            // A run of shown tiles along the row is one quad.
+            int end = tx + 1;
+            while (end < up.tilesWide && !up.emptyTiles[std::size_t(ty) * up.tilesWide + end])
+                ++end;
+            const float u0 = float(tx * kTileSide), u1 = std::min(texW, float(end * kTileSide));
+            const float v0 = float(ty * kTileSide),
+                        v1 = std::min(texH, float((ty + 1) * kTileSide));
+            const Vec2 pos[4] = {at(u0, v1), at(u1, v1), at(u1, v0), at(u0, v0)};
+            const Vec2 uv[4] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+            drawQuad(world, pos, uv, texW, texH, c);
+            tx = end;
+        }
     }
 }
 

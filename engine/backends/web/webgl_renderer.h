@@ -14,6 +14,7 @@
 namespace engine {
 class Director;
 class Node;
+class Sprite;
 class Texture;
 }  // namespace engine
 
@@ -58,7 +59,13 @@ class WebGLRenderer : public OverlayCanvas {
         int width = 0;
         int height = 0;
         unsigned renderer = 0;
+        // For a picture with see-through parts: which kTileSide squares of it (rows from the
+        // top) show nothing, counting a pixel's border; empty when none is empty.
+        std::vector<bool> emptyTiles;
+        int tilesWide = 0;
+        int tilesHigh = 0;
     };
+    static constexpr int kTileSide = 64;
 
   private:
     struct Vertex {
@@ -78,6 +85,8 @@ class WebGLRenderer : public OverlayCanvas {
     void drawQuad(const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4], float texW,
                   float texH, Color c);
     void pushQuad(const Vertex (&v)[4]);
+    // A whole-picture sprite drawn as the runs of its tiles that show something.
+    void drawShownTiles(const Sprite& sprite, const Upload& up, const Affine& world, Color c);
     void drawScene(const Node* scene, float alpha);
     // Draws scene into the off-screen target; its texture, or 0 when there is none.
     GLuint drawToTarget(const Node* scene);
