@@ -14,14 +14,16 @@
 #include "scenes/screens.h"
 
 // The screen asked for in the address, as "#scene=AnimalScene" (for measuring and testing each
-// screen); empty for none.
+// screen), and "&held" after it to start with the game's clock held; empty for none.
 // clang-format off
 EM_JS(int, dw_asked_scene, (char* out, int size), {
-    const name = location.hash.startsWith("#scene=") ? location.hash.slice(7) : "";
+    const first = location.hash.slice(1).split("&")[0];
+    const name = first.startsWith("scene=") ? first.slice(6) : "";
     if (!name || name.length > 40 || /[^A-Za-z]/.test(name)) return 0;
     stringToUTF8(name, out, size);
     return 1;
 });
+EM_JS(int, dw_asked_held, (), { return location.hash.slice(1).split("&").includes("held") ? 1 : 0; });
 // clang-format on
 
 namespace {
@@ -65,6 +67,7 @@ int main() {
     engine::WebOptions options;
     options.assetFolders = {"/assets"};
     options.overlay = overlay;
+    options.held = dw_asked_held() != 0;
     auto app = dalewick::nativeInit();
     if (!app || !engine::runWeb(std::move(app), options)) {
         EM_ASM(if (Module.onGameFailed) Module.onGameFailed(););
@@ -83,6 +86,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dalewick_state() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_hold(int held) {
     engine::holdWebClock(held != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_step(int frames) {
+    engine::stepWebClock(frames);
 }
 
 // The page's test hook: the host's panel on top, the link behind the gate, and where the keys

@@ -38,6 +38,8 @@ namespace {
 // The longest step the game's clock takes at once, so a stall (a tab in the background, a
 // debugger) does not make everything jump.
 constexpr double kMaxFrameSeconds = 0.1;
+// A step of the test hook's clock, the headless game's frame.
+constexpr double kStepSeconds = 1.0 / 60.0;
 // Frame times kept per screen for the test hook.
 constexpr std::size_t kKeptFrames = 4000;
 
@@ -80,7 +82,7 @@ struct FrameTimes {
 class WebRuntime {
   public:
     WebRuntime(std::unique_ptr<Application> app, WebOptions options)
-        : app_(std::move(app)), options_(std::move(options)) {}
+        : app_(std::move(app)), options_(std::move(options)), held_(options_.held) {}
 
     bool start() {
         EmscriptenWebGLContextAttributes attrs;
@@ -131,6 +133,14 @@ class WebRuntime {
 
     std::string stateJson() const;
     void hold(bool held) { held_ = held; }
+    void step(int frames) {
+        for (int k = 0; k < frames && !director_->hasEnded(); ++k) {
+            director_->mainLoop(kStepSeconds);
+            if (options_.overlay) options_.overlay->update(kStepSeconds);
+            clock_ += kStepSeconds;
+            noteScene();
+        }
+    }
 
   private:
     // The canvas' drawing buffer follows its shown size at the device's pixel ratio, or at
@@ -167,10 +177,7 @@ class WebRuntime {
         if (options_.overlay) options_.overlay->update(dt);
         if (director_->hasEnded()) return EM_FALSE;
         clock_ += dt;
-        if (director_->runningScene() != shownScene_) {
-            shownScene_ = director_->runningScene();
-            sceneStart_ = clock_;
-        }
+        noteScene();
         resizeCanvas();
         Size design = kDesignSize;
         if (GLView* view = director_->view()) {
@@ -188,6 +195,12 @@ class WebRuntime {
         record(float(end - begin), float(gap));
         keepPace(gap);
         return EM_TRUE;
+    }
+
+    void noteScene() {
+        if (director_->runningScene() == shownScene_) return;
+        shownScene_ = director_->runningScene();
+        sceneStart_ = clock_;
     }
 
     // A device (or a software rasteriser) that cannot keep up with the drawing buffer's pixels
@@ -452,6 +465,10 @@ std::string webStateJson() {
 
 void holdWebClock(bool held) {
     if (gRuntime) gRuntime->hold(held);
+}
+
+void stepWebClock(int frames) {
+    if (gRuntime && frames > 0) gRuntime->step(frames);
 }
 
 }  // namespace engine

@@ -20,6 +20,8 @@ struct WebOptions {
     std::string canvas = "#game";
     // Drawn above the game and offered input first; may be null. Must outlive the page.
     DesktopOverlay* overlay = nullptr;
+    // The game's clock held from the first frame on (for tests, see stepWebClock).
+    bool held = false;
 };
 
 // Launches app and returns at once; the browser then calls for frames until the page goes.
@@ -36,5 +38,8 @@ std::string webStateJson();
 // For a page's test hook: while held, frames go on being drawn but the game's clock stands
 // still, so a screenshot can be matched to a moment.
 void holdWebClock(bool held);
+// For a page's test hook: moves the game on by frames whole frames of 1/60 s at once, as the
+// headless game does, whatever the browser's frames take; shown from the next frame on.
+void stepWebClock(int frames);
 
 }  // namespace engine

@@ -202,6 +202,14 @@ async function openPage(context, url, init) {
 
 // Each screen started from the address, held still after a second and a half of its own
 // clock and compared with the native screenshot at the same time; its frame times read.
+// Moves a held page's game on by whole 1/60 s frames, as the native game steps, and waits
+// until a frame has shown it: the same moment whatever the browser's frames take.
+async function step(page, raw, frames) {
+  await raw.evaluate((n) => Module._dalewick_step(n), frames);
+  const at = (await page.state()).frames;
+  while ((await page.state()).frames < at + 2) await sleep(20);
+}
+
 // Holds the page's clock and compares what it shows with the native screenshot at the same
 // time on the screen; the pictures are kept in out as NAME-browser.png and NAME-native.png.
 async function looksNative(page, raw, screen, args, out, name = screen) {
@@ -223,16 +231,16 @@ async function looksNative(page, raw, screen, args, out, name = screen) {
   return d;
 }
 
-// Each screen started from the address, held still after a second and a half of its own
-// clock and compared with the native screenshot at the same time; its frame times read.
+// Each screen started from the address with its clock held, moved on a second and a half in
+// the native game's steps and compared with the native screenshot then; its frame times read.
 async function everyScreen(context, base, args, out, report) {
   for (const screen of SCREENS) {
-    const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}`);
+    const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}&held`);
     const first = await page.state();
     if (first.scene !== screen) throw new Failed(`#scene=${screen} showed ${first.scene}`);
     report.firstFrame[screen] = first.firstFrameMs;
     console.log(`${screen}: first frame ${first.firstFrameMs.toFixed(0)} ms`);
-    while ((await page.state()).sceneTime < 1.5) await sleep(50);
+    await step(page, raw, 90);
     const d = await looksNative(page, raw, screen, args, out);
     let shown = await page.state();
     if (args.measure) {
@@ -257,8 +265,8 @@ async function everyScreen(context, base, args, out, report) {
 // meanwhile and then looks as before, every picture uploaded again.
 async function contextLost(context, base, args, out) {
   const screen = "MarketScene";
-  const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}`);
-  while ((await page.state()).sceneTime < 0.5) await sleep(50);
+  const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}&held`);
+  await step(page, raw, 30);
   // The extension is kept: a lost context hands out none.
   await raw.evaluate(() => {
     window.loseContext = document.getElementById("game").getContext("webgl2")
@@ -275,7 +283,7 @@ async function contextLost(context, base, args, out) {
     if (Date.now() > end) throw new Failed("no frames after the context came back");
     await sleep(50);
   }
-  while ((await page.state()).sceneTime < 1.5) await sleep(50);
+  await step(page, raw, 60);
   await looksNative(page, raw, screen, args, out, `${screen}-context-restored`);
   const logged = errors.filter((e) => !/lost|CONTEXT_LOST/i.test(e));
   if (logged.length) throw new Failed(`the page reported ${logged.join("; ")}`);
