@@ -16,6 +16,7 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/view.h"
+#include "faded_blend.h"
 #include "node_quads.h"
 
 namespace engine::sdl {
@@ -26,6 +27,8 @@ constexpr std::uint64_t kSweepEveryFrames = 600;
 // A screen drawn off-screen to be faded: without an alpha channel, which blended drawing there
 // would leave a hair under opaque and let the screen below show through a tile at full opacity.
 constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_RGB888;
+// Pictures read back for our own faded blend, at most.
+constexpr std::size_t kMaxSourceBytes = std::size_t(8) << 20;
 
 SDL_BlendFactor glFactor(int gl) {
     switch (gl) {
@@ -106,6 +109,7 @@ FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer), pict
 
 FrameRenderer::~FrameRenderer() {
     if (target_) SDL_DestroyTexture(target_);
+    if (blendOut_) SDL_DestroyTexture(blendOut_);
     for (Canvas& c : canvases_) dropCanvas(c);
 }
 
@@ -626,6 +630,7 @@ void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* in
     }
     switch (call.kind) {
         case DrawCall::Kind::Copy:
+            if (retained_ && blendFadedCopy(call)) break;
             SDL_RenderCopyExF(renderer_, call.texture, &call.src, &call.dst, call.angle, nullptr,
                               SDL_RendererFlip(call.flip));
             break;
@@ -643,6 +648,106 @@ void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* in
             SDL_RenderFillRectF(renderer_, &call.dst);
             break;
     }
+}
+
+const std::vector<std::uint32_t>* FrameRenderer::sourcePixels(SDL_Texture* tex, int w, int h) {
+    if (sourcesDestroyed_ != pictures_.destroyed()) {
+        // A texture destroyed since may have left its address to another picture.
+        sources_.clear();
+        sourceBytes_ = 0;
+        sourcesDestroyed_ = pictures_.destroyed();
+    }
+    for (const Source& s : sources_) {
+        if (s.texture == tex) return &s.pixels;
+    }
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    if (bytes > kMaxSourceBytes) return nullptr;
+    if (sourceBytes_ + bytes > kMaxSourceBytes) {
+        sources_.clear();
+        sourceBytes_ = 0;
+    }
+    // Drawn unblended into a picture of its own format and read from there.
+    SDL_Texture* was = SDL_GetRenderTarget(renderer_);
+    SDL_Texture* copy =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) return nullptr;
+    Source source;
+    source.texture = tex;
+    source.pixels.resize(std::size_t(w) * std::size_t(h));
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const SDL_Rect all{0, 0, w, h};
+    const bool read = SDL_SetRenderTarget(renderer_, copy) == 0 &&
+                      SDL_RenderCopy(renderer_, tex, &all, &all) == 0 &&
+                      SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888,
+                                           source.pixels.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, was);
+    SDL_DestroyTexture(copy);
+    if (!read) return nullptr;
+    sourceBytes_ += bytes;
+    sources_.push_back(std::move(source));
+    return &sources_.back().pixels;
+}
+
+bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
+    const SDL_FRect& d = call.dst;
+    if (call.blend != SDL_BLENDMODE_BLEND || call.color.a == 0 || call.color.a == 255 ||
+        call.color.r != 255 || call.color.g != 255 || call.color.b != 255 || call.angle != 0.0 ||
+        call.flip != SDL_FLIP_NONE || float(call.src.w) != d.w || float(call.src.h) != d.h ||
+        d.x != std::floor(d.x) || d.y != std::floor(d.y) || SDL_RenderIsClipEnabled(renderer_)) {
+        return false;
+    }
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    if (scaleX != 1.0f || scaleY != 1.0f) return false;
+    Uint32 texFormat = 0;
+    int texW = 0, texH = 0;
+    if (SDL_QueryTexture(call.texture, &texFormat, nullptr, &texW, &texH) != 0 ||
+        texFormat != SDL_PIXELFORMAT_ARGB8888) {
+        return false;
+    }
+    // The target's format and size: a canvas, or the window's own surface.
+    Uint32 format = 0;
+    int targetW = 0, targetH = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
+        if (SDL_QueryTexture(target, &format, nullptr, &targetW, &targetH) != 0) return false;
+    } else {
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface || SDL_GetRendererOutputSize(renderer_, &targetW, &targetH) != 0) return false;
+        format = surface->format->format;
+    }
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+    // The copy's pixels on the target, and where they come from in the picture.
+    const int dx = int(d.x), dy = int(d.y);
+    SDL_Rect seen{dx, dy, call.src.w, call.src.h};
+    const SDL_Rect onTarget{0, 0, targetW, targetH};
+    const SDL_Rect inPicture{dx - call.src.x, dy - call.src.y, texW, texH};
+    if (!SDL_IntersectRect(&seen, &onTarget, &seen)) return true;
+    if (!SDL_IntersectRect(&seen, &inPicture, &seen)) return true;
+    const std::vector<std::uint32_t>* source = sourcePixels(call.texture, texW, texH);
+    if (!source) return false;
+    if (!blendOut_ || blendOutFormat_ != format || blendOutW_ < targetW || blendOutH_ < targetH) {
+        if (blendOut_) SDL_DestroyTexture(blendOut_);
+        blendOut_ =
+            SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, targetW, targetH);
+        blendOutFormat_ = format;
+        blendOutW_ = targetW;
+        blendOutH_ = targetH;
+        if (!blendOut_) return false;
+        SDL_SetTextureBlendMode(blendOut_, SDL_BLENDMODE_NONE);
+    }
+    blendRows_.resize(std::size_t(seen.w) * std::size_t(seen.h));
+    if (SDL_RenderReadPixels(renderer_, &seen, format, blendRows_.data(), seen.w * 4) != 0)
+        return false;
+    const std::uint32_t* from = source->data() + std::size_t(seen.y - inPicture.y) * texW +
+                                std::size_t(seen.x - inPicture.x);
+    blendFaded(from, texW, blendRows_.data(), seen.w, seen.w, seen.h, call.color.a,
+               format == SDL_PIXELFORMAT_ARGB8888);
+    const SDL_Rect at{0, 0, seen.w, seen.h};
+    return SDL_UpdateTexture(blendOut_, &at, blendRows_.data(), seen.w * 4) == 0 &&
+           SDL_RenderCopy(renderer_, blendOut_, &at, &seen) == 0;
 }
 
 bool FrameRenderer::sameCall(const DrawCall& a, const CallList& la, const DrawCall& b,

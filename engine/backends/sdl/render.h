@@ -133,6 +133,11 @@ class FrameRenderer : public OverlayCanvas {
     void submit(DrawCall call, const SDL_Vertex* v = nullptr, int vertexCount = 0,
                 const int* indices = nullptr, int indexCount = 0);
     void run(const DrawCall& call, const SDL_Vertex* v, const int* indices);
+    // Draws an upright 1:1 copy at an opacity under full with our own blend, pixel for pixel as
+    // SDL's much slower one; false when the call or the target is not of the kind it handles.
+    bool blendFadedCopy(const DrawCall& call);
+    // The ARGB8888 pixels of an uploaded picture, read back once; null when they cannot be.
+    const std::vector<std::uint32_t>* sourcePixels(SDL_Texture* tex, int w, int h);
     bool sameCall(const DrawCall& a, const CallList& la, const DrawCall& b,
                   const CallList& lb) const;
     SDL_Rect boundsOf(const SDL_Vertex* v, int count) const;
@@ -199,6 +204,20 @@ class FrameRenderer : public OverlayCanvas {
     Canvas canvases_[2];
     std::vector<SDL_Rect> parts_;
     double redrawnShare_ = 1.0;
+    // Pictures read back for blendFadedCopy, while no texture is destroyed.
+    struct Source {
+        SDL_Texture* texture = nullptr;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::vector<Source> sources_;
+    std::size_t sourceBytes_ = 0;
+    std::uint64_t sourcesDestroyed_ = 0;
+    // Its results go up through this, of the output's size and the target's format.
+    SDL_Texture* blendOut_ = nullptr;
+    Uint32 blendOutFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+    int blendOutW_ = 0;
+    int blendOutH_ = 0;
+    std::vector<std::uint32_t> blendRows_;
     // The picture being drawn (for the draw log).
     const Texture* drawing_ = nullptr;
     // The screen the textures were last trimmed for.

@@ -1,0 +1,82 @@
+// A picture blended at an opacity under full, on the processor, with the very arithmetic of SDL2's
+// software blit for it (which goes through a generic loop testing its flags at every pixel).
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::sdl {
+
+// x / 255 for x up to 255 * 255, without a division.
+constexpr std::uint32_t div255(std::uint32_t x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+namespace detail {
+
+inline std::uint32_t blendFadedPixel(std::uint32_t s, std::uint32_t d, std::uint32_t alpha,
+                                     std::uint32_t dstMask) {
+    const std::uint32_t a = div255((s >> 24) * alpha);
+    // Straight alpha, so the colour is weighted by its opacity first.
+    const std::uint32_t keep = 255 - a;
+    const std::uint32_t out =
+        (a + div255((d >> 24) * keep)) << 24 |
+        (div255(((s >> 16) & 0xff) * a) + div255(((d >> 16) & 0xff) * keep)) << 16 |
+        (div255(((s >> 8) & 0xff) * a) + div255(((d >> 8) & 0xff) * keep)) << 8 |
+        (div255((s & 0xff) * a) + div255((d & 0xff) * keep));
+    return out & dstMask;
+}
+
+#if defined(__SSE2__)
+// div255 in each 16-bit lane (no lane overflows: 255 * 255 + 1 + 254 < 65536).
+inline __m128i div255x8(__m128i x) {
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels widened to 16-bit lanes.
+inline __m128i blendFadedTwo(__m128i s, __m128i d, __m128i alpha, __m128i alphaLanes) {
+    const __m128i sourceA = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+    const __m128i a = div255x8(_mm_mullo_epi16(sourceA, alpha));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    const __m128i colour = div255x8(_mm_mullo_epi16(s, a));
+    const __m128i source =
+        _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, a));
+    return _mm_add_epi16(source, div255x8(_mm_mullo_epi16(d, keep)));
+}
+#endif
+
+}  // namespace detail
+
+// Blends w by h straight-alpha ARGB8888 pixels of src at opacity alpha over dst, whose pixels
+// are ARGB8888 when dstAlpha is set, else RGB888 (its top byte written as zero, as SDL does).
+// Pitches in pixels; alpha under 255 (at full opacity SDL takes another blit).
+inline void blendFaded(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch,
+                       int w, int h, std::uint8_t alpha, bool dstAlpha) {
+    const std::uint32_t dstMask = dstAlpha ? 0xffffffffu : 0x00ffffffu;
+    for (int y = 0; y < h; ++y, src += srcPitch, dst += dstPitch) {
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alphas = _mm_set1_epi16(alpha);
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i mask = _mm_set1_epi32(int(dstMask));
+        for (; x + 4 <= w; x += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+            const __m128i lo = detail::blendFadedTwo(
+                _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), alphas, alphaLanes);
+            const __m128i hi = detail::blendFadedTwo(
+                _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), alphas, alphaLanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                             _mm_and_si128(_mm_packus_epi16(lo, hi), mask));
+        }
+#endif
+        for (; x < w; ++x) dst[x] = detail::blendFadedPixel(src[x], dst[x], alpha, dstMask);
+    }
+}
+
+}  // namespace engine::sdl
