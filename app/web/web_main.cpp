@@ -92,6 +92,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_step(int frames) {
     engine::stepWebClock(frames);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_forget_times() {
+    engine::forgetWebFrameTimes();
+}
+
 // The page's test hook: the host's panel on top, the link behind the gate, and where the keys
 // of the gate's task are, in its order (design space).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dalewick_panels() {

@@ -23,6 +23,7 @@
 #include "engine/texture.h"
 #include "engine/view.h"
 #include "engine/web.h"
+#include "frame_pace.h"
 #include "input_router.h"
 #include "web_audio.h"
 #include "web_pictures.h"
@@ -133,6 +134,7 @@ class WebRuntime {
 
     std::string stateJson() const;
     void hold(bool held) { held_ = held; }
+    void forgetTimes() { times_.clear(); }
     void step(int frames) {
         for (int k = 0; k < frames && !director_->hasEnded(); ++k) {
             director_->mainLoop(kStepSeconds);
@@ -143,18 +145,23 @@ class WebRuntime {
     }
 
   private:
-    // The canvas' drawing buffer follows its shown size at the device's pixel ratio, or at
-    // less where the device cannot fill that many pixels 60 times a second (see keepPace).
+    // The canvas' drawing buffer follows its shown size at the device's pixel ratio, but no
+    // finer than the pictures' own pixels (drawn for the design size: more adds no detail, the
+    // browser scales the canvas up), and coarser where the device cannot fill that many pixels
+    // 60 times a second (FramePace).
     void resizeCanvas() {
         double cssW = 0, cssH = 0;
         emscripten_get_element_css_size(options_.canvas.c_str(), &cssW, &cssH);
-        const double device = std::max(1.0, emscripten_get_device_pixel_ratio());
-        const double ratio = std::max(1.0, device * sharpness_);
-        pixelRatio_ = ratio;
         cssW_ = std::max(1.0, cssW);
         cssH_ = std::max(1.0, cssH);
-        const int w = std::max(1, int(std::lround(cssW_ * ratio)));
-        const int h = std::max(1, int(std::lround(cssH_ * ratio)));
+        const GLView* view = director_ ? director_->view() : nullptr;
+        const Size design = view ? view->designResolutionSize() : kDesignSize;
+        const double device = std::max(1.0, emscripten_get_device_pixel_ratio());
+        const double art = std::max(double(design.width) / cssW_, double(design.height) / cssH_);
+        pace_.setCeiling(std::min(device, art));
+        pixelRatio_ = pace_.ratio();
+        const int w = std::max(1, int(std::lround(cssW_ * pixelRatio_)));
+        const int h = std::max(1, int(std::lround(cssH_ * pixelRatio_)));
         if (w != pixelsW_ || h != pixelsH_) {
             emscripten_set_canvas_element_size(options_.canvas.c_str(), w, h);
             pixelsW_ = w;
@@ -193,7 +200,16 @@ class WebRuntime {
         if (firstFrameAt_ < 0) firstFrameAt_ = end;
         ++frames_;
         record(float(end - begin), float(gap));
-        keepPace(gap);
+        // Pictures going up or a new screen: what comes next says nothing of the buffer's size.
+        if (renderer_.get() != pacedRenderer_ || renderer_->uploads() != pacedUploads_ ||
+            director_->runningScene() != pacedScene_) {
+            pacedRenderer_ = renderer_.get();
+            pacedUploads_ = renderer_->uploads();
+            pacedScene_ = director_->runningScene();
+            pace_.wait(web::FramePace::kWindow);
+        }
+        pace_.note(gap, lastWork_);
+        lastWork_ = end - begin;
         return EM_TRUE;
     }
 
@@ -201,19 +217,6 @@ class WebRuntime {
         if (director_->runningScene() == shownScene_) return;
         shownScene_ = director_->runningScene();
         sceneStart_ = clock_;
-    }
-
-    // A device (or a software rasteriser) that cannot keep up with the drawing buffer's pixels
-    // gets fewer: when most of a second's frames come late, the buffer drops a step, down to
-    // one pixel per CSS pixel at most. It never climbs back, so it cannot see-saw.
-    void keepPace(double gap) {
-        if (gap <= 0 || pixelRatio_ <= 1.0) return;
-        paceGaps_.push_back(gap);
-        if (paceGaps_.size() < kPaceFrames) return;
-        std::nth_element(paceGaps_.begin(), paceGaps_.begin() + kPaceFrames / 2, paceGaps_.end());
-        const double median = paceGaps_[kPaceFrames / 2];
-        paceGaps_.clear();
-        if (median > kLateFrameMs) sharpness_ *= kSharpnessStep;
     }
 
     void record(float work, float gap) {
@@ -327,14 +330,15 @@ class WebRuntime {
     double firstFrameAt_ = -1;
     std::uint64_t frames_ = 0;
     std::map<std::string, FrameTimes> times_;
-    // The share of the device's pixel ratio drawn (1 until frames come late), the ratio drawn
-    // now, and the frame gaps of the current second.
-    double sharpness_ = 1.0;
+    // The drawing buffer's pixels per CSS pixel, now and as the frames so far allow, and the
+    // last frame's own work in milliseconds.
+    web::FramePace pace_;
     double pixelRatio_ = 1.0;
-    std::vector<double> paceGaps_;
-    static constexpr std::size_t kPaceFrames = 40;
-    static constexpr double kLateFrameMs = 20.0;
-    static constexpr double kSharpnessStep = 0.8;
+    double lastWork_ = 0;
+    // The renderer, its uploads and the scene of the frame before, to tell pictures going up.
+    const web::WebGLRenderer* pacedRenderer_ = nullptr;
+    std::size_t pacedUploads_ = 0;
+    const Scene* pacedScene_ = nullptr;
     // The game's clock (standing still while held), and when the running scene last changed
     // on it.
     double clock_ = 0;
@@ -469,6 +473,10 @@ void holdWebClock(bool held) {
 
 void stepWebClock(int frames) {
     if (gRuntime && frames > 0) gRuntime->step(frames);
+}
+
+void forgetWebFrameTimes() {
+    if (gRuntime) gRuntime->forgetTimes();
 }
 
 }  // namespace engine

@@ -233,6 +233,7 @@ const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
     if (!opaque) findEmptyTiles(image, *up);
     ++gTextures;
     textureCount_ = gTextures;
+    ++uploads_;
     boundTexture_ = 0;
     texture->backendData = up;
     return up.get();

@@ -39,6 +39,8 @@ class WebGLRenderer : public OverlayCanvas {
     void preload(const Node& root);
     // Textures held now.
     std::size_t textures() const { return textureCount_; }
+    // Pictures this renderer has uploaded since it was made.
+    std::size_t uploads() const { return uploads_; }
     // The draws sent to the GL, the quads drawn and the pixels they cover over the drawing
     // buffer's (how often each pixel is drawn) in the last frame begun.
     std::size_t drawCalls() const { return drawCalls_; }
@@ -126,6 +128,7 @@ class WebGLRenderer : public OverlayCanvas {
     std::vector<DrawItem> drawList_;
     std::vector<Vec2> ring_;
     std::size_t textureCount_ = 0;
+    std::size_t uploads_ = 0;
     std::size_t drawCalls_ = 0;
     std::size_t quads_ = 0;
     double fill_ = 0;

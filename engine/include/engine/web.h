@@ -41,5 +41,8 @@ void holdWebClock(bool held);
 // For a page's test hook: moves the game on by frames whole frames of 1/60 s at once, as the
 // headless game does, whatever the browser's frames take; shown from the next frame on.
 void stepWebClock(int frames);
+// For a page's test hook: drops the frame times kept so far, so a spell of frames can be
+// measured on its own.
+void forgetWebFrameTimes();
 
 }  // namespace engine

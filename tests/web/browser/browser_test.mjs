@@ -5,13 +5,15 @@
 // tab only through the grown-up gate. The page never asks for anything but its own files.
 //
 //   node browser_test.mjs --page DIR --native BINARY [--chromium PATH] [--out DIR] [--measure]
-//                         [--density N]
+//                         [--density N] [--screens NAME,NAME...]
 //
 // DIR is the built page (index.html, dalewick.js, ...); BINARY the native game, for its
 // --screenshot. Chromium is the one given, else $DALEWICK_CHROMIUM, else the one on PATH.
-// --measure stays longer on every screen and prints what the page measured: the first frame's
-// time and each screen's frame times (mean, p99, max). Speed is reported, never tested here.
-// --density N measures at another device pixel ratio than the phone's 3.
+// --measure opens every screen once more after its comparison and prints what the page
+// measured over eight seconds of it running on its own: the first frame's time, each screen's
+// frame times (mean, p99, max) and the drawing buffer's size then. Speed is reported, never
+// tested here. --density N measures at another device pixel ratio than the phone's 3;
+// --screens only those screens (the rest of the test as ever).
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -34,11 +36,16 @@ const MEAN_LIMIT = 2.0;
 const OFF_LIMIT = 0.002;
 
 function parseArgs(argv) {
-  const args = { measure: false, density: DENSITY };
+  const args = { measure: false, density: DENSITY, screens: SCREENS };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     if (a === "--measure") args.measure = true;
     else if (a === "--density" && i + 1 < argv.length) args.density = Number(argv[++i]);
+    else if (a === "--screens" && i + 1 < argv.length) {
+      args.screens = argv[++i].split(",");
+      const unknown = args.screens.filter((n) => !SCREENS.includes(n));
+      if (unknown.length) throw new Error(`no screen ${unknown.join(", ")}`);
+    }
     else if (["--page", "--native", "--chromium", "--out"].includes(a) && i + 1 < argv.length)
       args[a.slice(2)] = argv[++i];
     else throw new Error(`unknown argument ${a}`);
@@ -231,10 +238,29 @@ async function looksNative(page, raw, screen, args, out, name = screen) {
   return d;
 }
 
+// A screen as a player arrives on it, running on its own with the test asking nothing: its
+// frames over eight seconds, after a second to put its pictures up.
+async function measureScreen(context, base, screen) {
+  const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}`);
+  await sleep(1000);
+  await raw.evaluate(() => Module._dalewick_forget_times());
+  await sleep(8000);
+  const shown = await page.state();
+  const f = (t) => `mean ${t.mean.toFixed(2)} p99 ${t.p99.toFixed(2)} max ${t.max.toFixed(2)}`;
+  const t = shown.times[screen];
+  if (!t) throw new Failed(`${screen} left for ${shown.scene} while measured`);
+  console.log(`  ${screen} at ${shown.canvas.join("x")} pixels, ${shown.drawCalls} draws, ` +
+    `each pixel drawn ${shown.overdraw.toFixed(2)} times: frame work ms ${f(t.work)}; ` +
+    `between frames ms ${f(t.gap)} (${t.gap.count} frames)`);
+  if (errors.length) throw new Failed(`${screen}: the page reported ${errors.join("; ")}`);
+  await raw.close();
+  return shown;
+}
+
 // Each screen started from the address with its clock held, moved on a second and a half in
 // the native game's steps and compared with the native screenshot then; its frame times read.
 async function everyScreen(context, base, args, out, report) {
-  for (const screen of SCREENS) {
+  for (const screen of args.screens) {
     const { page, raw, errors } = await openPage(context, `${base}#scene=${screen}&held`);
     const first = await page.state();
     if (first.scene !== screen) throw new Failed(`#scene=${screen} showed ${first.scene}`);
@@ -243,21 +269,11 @@ async function everyScreen(context, base, args, out, report) {
     await step(page, raw, 90);
     const d = await looksNative(page, raw, screen, args, out);
     let shown = await page.state();
-    if (args.measure) {
-      // Frames of the screen running on its own, the test asking nothing meanwhile.
-      await raw.evaluate(() => Module._dalewick_hold(0));
-      await sleep(8000);
-      shown = await page.state();
-      const f = (t) => `mean ${t.mean.toFixed(2)} p99 ${t.p99.toFixed(2)} max ${t.max.toFixed(2)}`;
-      const t = shown.times[screen];
-      console.log(`  ${screen} at ${shown.canvas.join("x")} pixels, ${shown.drawCalls} draws, ` +
-        `each pixel drawn ${shown.overdraw.toFixed(2)} times: frame work ms ${f(t.work)}; ` +
-        `between frames ms ${f(t.gap)} (${t.gap.count} frames)`);
-    }
-    report.screens[screen] = { ...d, firstFrameMs: first.firstFrameMs, canvas: shown.canvas,
-      pixelRatio: shown.pixelRatio, times: shown.times[screen] };
     if (errors.length) throw new Failed(`${screen}: the page reported ${errors.join("; ")}`);
     await raw.close();
+    if (args.measure) shown = await measureScreen(context, base, screen);
+    report.screens[screen] = { ...d, firstFrameMs: first.firstFrameMs, canvas: shown.canvas,
+      pixelRatio: shown.pixelRatio, times: shown.times[screen] };
   }
 }
 
