@@ -14,6 +14,20 @@ Vec2 Touch::location() const {
     return director().convertToGL(locationInView);
 }
 
+const char* touchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
+    }
+    return "?";
+}
+
 namespace {
 
 struct TouchEntry {
@@ -34,20 +48,6 @@ struct Down {
     Touch touch;
     std::vector<std::uint64_t> claimers;
 };
-
-const char* phaseName(TouchPhase p) {
-    switch (p) {
-        case TouchPhase::Began:
-            return "began";
-        case TouchPhase::Moved:
-            return "moved";
-        case TouchPhase::Ended:
-            return "ended";
-        case TouchPhase::Cancelled:
-            return "cancelled";
-    }
-    return "?";
-}
 
 bool inScene(const Node* n, const Scene* scene) {
     if (!scene) return false;
@@ -178,7 +178,7 @@ bool EventDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
         return false;
     }
     if (phase != TouchPhase::Began && !d) {
-        log(std::string("touch ") + std::to_string(id) + " " + phaseName(phase) +
+        log(std::string("touch ") + std::to_string(id) + " " + touchPhaseName(phase) +
             " but it is not down");
         return false;
     }

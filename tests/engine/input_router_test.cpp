@@ -18,26 +18,12 @@ using engine::Vec2;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const char* phaseName(TouchPhase p) {
-    switch (p) {
-        case TouchPhase::Began:
-            return "began";
-        case TouchPhase::Moved:
-            return "moved";
-        case TouchPhase::Ended:
-            return "ended";
-        case TouchPhase::Cancelled:
-            return "cancelled";
-    }
-    return "?";
-}
-
 // Takes touches that start in the strip above y 600 (design space) and the back key when asked.
 class StripOverlay : public engine::DesktopOverlay {
   public:
     void draw(engine::OverlayCanvas&) override {}
     bool handleTouch(TouchPhase phase, int id, Vec2 p) override {
-        log.push_back(std::string(phaseName(phase)) + std::to_string(id));
+        log.push_back(std::string(engine::touchPhaseName(phase)) + std::to_string(id));
         return phase != TouchPhase::Began || p.y > 600.0f;
     }
     bool handleKeyReleased(int code) override {

@@ -46,6 +46,8 @@ struct TouchListener {
 };
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
+// "began", "moved", "ended" or "cancelled", as the log writes it.
+const char* touchPhaseName(TouchPhase phase);
 
 class EventDispatcher {
   public:
