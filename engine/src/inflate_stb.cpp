@@ -8,45 +8,7 @@
 #include <vector>
 
 #include "inflate.h"
-
-namespace {
-
-// stb grows its output by doubling; past this it is refused, which bounds what a hostile
-// stream can make it allocate.
-thread_local std::size_t gStbAllowance = 0;
-thread_local bool gStbRefused = false;
-
-void* stbGrow(void* p, std::size_t size) {
-    if (size > gStbAllowance) {
-        gStbRefused = true;
-        return nullptr;
-    }
-    return std::realloc(p, size);
-}
-
-}  // namespace
-
-#define STBI_MALLOC(size) stbGrow(nullptr, size)
-#define STBI_REALLOC(p, size) stbGrow(p, size)
-#define STBI_FREE(p) std::free(p)
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_ASSERT(x) ((void)0)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "stb.h"
 
 namespace engine {
 
@@ -160,29 +122,22 @@ class StbInflater final : public Inflater {
         std::vector<std::uint8_t> padded(body.size() + kPadding, 0);
         if (!body.empty()) std::memcpy(padded.data(), body.data(), body.size());
 
-        stbi__zbuf z{};
-        z.zbuffer = padded.data();
-        z.zbuffer_end = padded.data() + padded.size();
-        gStbAllowance = limit_ <= (SIZE_MAX - 65536) / 2 ? limit_ * 2 + 65536 : SIZE_MAX;
-        gStbRefused = false;
+        const std::size_t allowance =
+            limit_ <= (SIZE_MAX - 65536) / 2 ? limit_ * 2 + 65536 : SIZE_MAX;
         const std::size_t firstSize =
             std::min<std::size_t>(std::max<std::size_t>(body.size() * 4, 4096),
-                                  std::min<std::size_t>(gStbAllowance, INT_MAX));
-        char* start = static_cast<char*>(stbGrow(nullptr, firstSize));
-        if (!start) return Status::TooLarge;
-        const int ok = stbi__do_zlib(&z, start, int(firstSize), 1, 0);
-        std::unique_ptr<char, decltype(&std::free)> out(z.zout_start, &std::free);
-        const std::size_t produced = std::size_t(z.zout - z.zout_start);
-        // The bits stb has taken, less those still in its bit buffer.
-        const std::uint64_t usedBits =
-            std::uint64_t(z.zbuffer - padded.data()) * 8 - std::uint64_t(z.num_bits);
+                                  std::min<std::size_t>(allowance, INT_MAX));
+        const stb::Inflated z = stb::inflateRaw(padded, firstSize, allowance);
+        if (!z.out) return Status::TooLarge;
+        const std::size_t produced = z.produced;
+        const std::uint64_t usedBits = z.usedBits;
         const bool pastEnd = usedBits > std::uint64_t(body.size()) * 8;
         const std::span<const std::uint8_t> bytes(
-            reinterpret_cast<const std::uint8_t*>(z.zout_start), std::min(produced, limit_));
-        if (!ok) {
+            reinterpret_cast<const std::uint8_t*>(z.out.get()), std::min(produced, limit_));
+        if (!z.ok) {
             // What came before the fault, as zlib hands it over before its error.
             if (!bytes.empty() && !sink(bytes)) return Status::Stopped;
-            if (gStbRefused) return Status::TooLarge;
+            if (z.refused) return Status::TooLarge;
             return pastEnd ? Status::CutShort : Status::Damaged;
         }
         if (pastEnd) return Status::CutShort;
