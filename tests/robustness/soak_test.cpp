@@ -1,10 +1,11 @@
-// A few game minutes of the soak on every screen built, left alone and under the monkey, and
+// A few game hours of the soak on every screen built, left alone and under the monkey, and
 // the soak's own verdict on runs that grew.
 #include "tools/monkey/soak.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "robustness_files.h"
@@ -12,6 +13,17 @@
 namespace {
 
 namespace m = dalewick::monkey;
+
+// Under the monkey every sample and every check is taken on the screen soaked: hour 1 and
+// hour 24 compare like with like.
+void expectAllOn(const m::SoakRun& run, std::string_view screen) {
+    EXPECT_EQ(run.screen, screen);
+    for (const m::SoakSample& s : run.samples) EXPECT_EQ(s.screen, screen) << "frame " << s.frame;
+    for (const auto* checks : {&run.firstHalf, &run.secondHalf}) {
+        for (const auto& [shown, range] : *checks) EXPECT_EQ(shown, screen);
+    }
+    for (const auto& [shown, most] : run.warmUpMost) EXPECT_EQ(shown, screen);
+}
 
 class ShortSoak : public ::testing::TestWithParam<std::string> {};
 
@@ -29,11 +41,27 @@ TEST_P(ShortSoak, CountsStayFlat) {
         EXPECT_EQ(run.samples.size(), 6u);
         // Memory is the long run's business: the sanitizers' allocator keeps what is freed.
         EXPECT_EQ(m::notFlat(run, -1), "");
+        if (monkey) expectAllOn(run, GetParam().empty() ? "MainScene" : GetParam());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShortSoak, ::testing::ValuesIn(robust::startUpAndScreens()),
                          robust::screenTestName);
+
+// The map's stream taps its way into the activities and the back key leads to the main menu:
+// the soak builds the map anew each time, and still samples only the map.
+TEST(SoakUnderTheMonkey, BringsTheScreenBackWheneverTheStreamLeavesIt) {
+    m::SoakOptions o;
+    o.screen = "SelectionScene";
+    o.monkey = true;
+    o.frames = 2 * 3600 * 60;
+    o.sampleEvery = 20 * 3600;
+    const m::SoakRun run = m::soak(o);
+    ASSERT_EQ(run.fault, "");
+    EXPECT_GT(run.returns, 0u);
+    EXPECT_EQ(run.samples.size(), 6u);
+    expectAllOn(run, "SelectionScene");
+}
 
 m::SoakRun steadyRun() {
     m::SoakRun run;

@@ -189,10 +189,10 @@ int runSoak(const Args& args) {
             o.sampleEvery = every;
             o.onSample = [&](const m::SoakSample& s) {
                 std::printf(
-                    "soak: %s, %.2f h: memory %zu KiB (heap in use %zu KiB, host calls "
+                    "soak: %s, %.2f h on %.*s: memory %zu KiB (heap in use %zu KiB, host calls "
                     "%zu), ",
-                    name.c_str(), double(s.frame) / double(m::kFramesPerHour), s.residentKiB,
-                    s.heapKiB, s.hostCalls);
+                    name.c_str(), double(s.frame) / double(m::kFramesPerHour), int(s.screen.size()),
+                    s.screen.data(), s.residentKiB, s.heapKiB, s.hostCalls);
                 printCounts(s.most);
                 std::printf("\n");
                 std::fflush(stdout);
@@ -210,13 +210,15 @@ int runSoak(const Args& args) {
                     most.listeners = std::max(most.listeners, s.most.listeners);
                 }
                 const std::string fault = m::notFlat(run, 0.01);
+                const std::size_t first = run.samples.empty() ? 0 : run.samples.front().residentKiB;
+                const std::size_t last = run.samples.empty() ? 0 : run.samples.back().residentKiB;
                 std::printf(
-                    "soak: %s: %s; memory %zu KiB at the first sample, %zu KiB at the last; "
-                    "at most ",
-                    name.c_str(), fault.empty() ? "flat" : "NOT FLAT",
-                    run.samples.empty() ? 0 : run.samples.front().residentKiB,
-                    run.samples.empty() ? 0 : run.samples.back().residentKiB);
+                    "soak: %s: %s; memory %zu KiB at the first sample, %zu KiB at the last "
+                    "(%+.2f %%); at most ",
+                    name.c_str(), fault.empty() ? "flat" : "NOT FLAT", first, last,
+                    first > 0 ? 100.0 * (double(last) - double(first)) / double(first) : 0.0);
                 printCounts(most);
+                if (monkey) std::printf("; brought back %zu times", run.returns);
                 std::printf("; %.1f s\n", secs);
                 std::fflush(stdout);
                 return fault;

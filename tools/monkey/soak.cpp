@@ -16,6 +16,7 @@
 #include "engine/events.h"
 #include "engine/texture.h"
 #include "host/recording_host.h"
+#include "scenes/screens.h"
 #include "tools/monkey/monkey.h"
 
 namespace dalewick::monkey {
@@ -30,6 +31,25 @@ constexpr int kStillChecks = 1000;
 // Checks a screen needs in each half before its counts are compared: a short visit may meet
 // only a busy moment or only a quiet one.
 constexpr std::size_t kChecksToCompare = 10;
+
+// Frames the soak waits, a frame at a time, for a transition to end before it gives up.
+constexpr int kBringBackFrames = 600;
+
+// The class name of a known screen as the table holds it (so it outlives the state read), or
+// empty.
+std::string_view knownScreen(std::string_view name) {
+    const ScreenEntry* e = findScreen(name);
+    return e ? e->className : std::string_view();
+}
+
+// The screen the engine shows now, by the class of the scene's first child that names one.
+std::string_view shownScreen() {
+    const engine::Scene* scene = engine::director().activeScene();
+    if (scene == nullptr) return {};
+    for (const auto& child : scene->children())
+        if (!child->className().empty()) return child->className();
+    return {};
+}
 
 void keepMost(Counts& most, const Counts& c) {
     most.nodes = std::max(most.nodes, c.nodes);
@@ -89,6 +109,71 @@ class SoakSession {
     Driver driver_;
 };
 
+// Whether the game has left screen, or is on its way out: another screen shown, a transition
+// running or a replacement asked for.
+bool away(std::string_view screen) {
+    engine::Director& d = engine::director();
+    return d.hasPendingScene() || d.transition() != nullptr || shownScreen() != screen;
+}
+
+// Builds screen anew and shows it, as a visit from the map would, after the foreground and
+// the end of any transition: the engine takes no replacement in the background or while a
+// transition runs.
+bool bringBack(SoakSession& session, std::string_view screen, std::string& fault) {
+    engine::Director& d = engine::director();
+    if (d.hasEnded()) {
+        fault = "the game ended";
+        return false;
+    }
+    if (!d.isAnimating() && !session.send("foreground", nullptr, fault)) return false;
+    for (int i = 0; d.transition() != nullptr; ++i) {
+        if (i == kBringBackFrames) {
+            fault = "a transition still running after " + std::to_string(i) + " frames";
+            return false;
+        }
+        if (!session.send("frames 1", nullptr, fault)) return false;
+    }
+    const ScreenEntry* entry = findScreen(screen);
+    if (entry == nullptr || entry->createScene == nullptr) {
+        fault = "no screen " + std::string(screen) + " to bring back";
+        return false;
+    }
+    d.replaceScene(entry->createScene());
+    if (!session.send("frames 1", nullptr, fault)) return false;
+    // The screen may ask to leave in its first frame (the loading screen does when the host
+    // says the advert is closed): it is shown, and leaves again with the stream.
+    if (d.transition() != nullptr || shownScreen() != screen) {
+        fault = "could not bring back " + std::string(screen);
+        return false;
+    }
+    return true;
+}
+
+// Frames a long run of the stream's frames is cut into, so that a screen that leaves in the
+// middle of one is back within a second.
+constexpr std::uint64_t kFramesInOnePiece = 60;
+
+// Sends one command of the stream, a long run of frames in pieces, bringing the screen back
+// whenever the game has left it.
+bool sendKeepingTo(SoakSession& session, const std::string& line, SoakRun& run) {
+    std::uint64_t frames = 0;
+    if (line.rfind("frames ", 0) == 0) frames = std::strtoull(line.c_str() + 7, nullptr, 10);
+    std::vector<std::string> pieces;
+    if (frames > kFramesInOnePiece) {
+        for (; frames > 0; frames -= std::min(frames, kFramesInOnePiece))
+            pieces.push_back("frames " + std::to_string(std::min(frames, kFramesInOnePiece)));
+    } else {
+        pieces.push_back(line);
+    }
+    for (const std::string& piece : pieces) {
+        if (!session.send(piece, nullptr, run.fault)) return false;
+        if (!away(run.screen)) continue;
+        if (!bringBack(session, run.screen, run.fault)) return false;
+        ++run.returns;
+    }
+    return true;
+}
+
 // The monkey reaches new screens at any hour, and the texture cache keeps each picture read
 // (at most the pack): all of them read first, so that what grows after the warm-up is growth.
 void readEveryPicture() {
@@ -130,6 +215,11 @@ SoakRun soak(const SoakOptions& options) {
                       run.fault)) {
         return run;
     }
+    run.screen = knownScreen(shownScreen());
+    if (options.monkey && run.screen.empty()) {
+        run.fault = "start-up shows no known screen";
+        return run;
+    }
     if (options.monkey) readEveryPicture();
     // Room for every sample first, so that the soak's own list does not grow as it runs.
     run.samples.reserve(options.frames / every + 1);
@@ -150,6 +240,7 @@ SoakRun soak(const SoakOptions& options) {
         }
         keepMost(sample.most, counts);
         const std::string screen = state["scene"].get<std::string>();
+        sample.screen = knownScreen(screen);
         if (frame > every) {
             keep((frame <= half ? run.firstHalf : run.secondHalf)[screen], counts);
         } else {
@@ -172,9 +263,10 @@ SoakRun soak(const SoakOptions& options) {
         if (frame >= options.frames) break;
         const std::uint64_t left = std::min(options.frames, nextSample) - frame;
         if (options.monkey) {
-            // A batch of the stream; its own frames carry the clock on.
+            // A batch of the stream; its own frames carry the clock on. Whatever takes the game
+            // off the screen, the screen is back before the next command and the next check.
             for (int i = 0; i < 50; ++i) {
-                if (!session.send(commands.next(), nullptr, run.fault)) return run;
+                if (!sendKeepingTo(session, commands.next(), run)) return run;
             }
         } else {
             const std::uint64_t n =

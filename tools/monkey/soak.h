@@ -1,11 +1,14 @@
 // The soak: many hours of game time on one screen, left alone or under the monkey, in this
-// process, sampling the resident memory and the counts of nodes, actions and listeners.
+// process, sampling the resident memory and the counts of nodes, actions and listeners. Under
+// the monkey the screen is brought back whenever the stream leaves it, so that every sample
+// is taken on the screen soaked.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dalewick::monkey {
@@ -26,6 +29,9 @@ struct CountRange {
 
 struct SoakSample {
     std::uint64_t frame = 0;
+    // The screen shown when the sample was taken, as the driver's state names it; empty for
+    // one it does not know.
+    std::string_view screen;
     std::size_t residentKiB = 0;
     // Bytes the heap has handed out and not had back, in KiB.
     std::size_t heapKiB = 0;
@@ -60,6 +66,10 @@ struct SoakRun {
     // A failed state check or a driver reply that was not ok; empty when there was none.
     std::string fault;
     bool monkey = false;
+    // The screen soaked: the one named, or the one start-up shows first.
+    std::string_view screen;
+    // Times the monkey's stream left the screen and the soak built it anew.
+    std::size_t returns = 0;
 };
 
 SoakRun soak(const SoakOptions& options);
