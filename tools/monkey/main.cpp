@@ -189,10 +189,10 @@ int runSoak(const Args& args) {
             o.sampleEvery = every;
             o.onSample = [&](const m::SoakSample& s) {
                 std::printf(
-                    "soak: %s, %.2f h on %.*s: memory %zu KiB (heap in use %zu KiB, host calls "
-                    "%zu), ",
+                    "soak: %s, %.2f h on %.*s: memory %zu KiB (heap in use %zu KiB, held %zu "
+                    "KiB, host calls %zu), ",
                     name.c_str(), double(s.frame) / double(m::kFramesPerHour), int(s.screen.size()),
-                    s.screen.data(), s.residentKiB, s.heapKiB, s.hostCalls);
+                    s.screen.data(), s.residentKiB, s.heapKiB, s.liveKiB, s.hostCalls);
                 printCounts(s.most);
                 std::printf("\n");
                 std::fflush(stdout);
@@ -210,13 +210,21 @@ int runSoak(const Args& args) {
                     most.listeners = std::max(most.listeners, s.most.listeners);
                 }
                 const std::string fault = m::notFlat(run, 0.01);
-                const std::size_t first = run.samples.empty() ? 0 : run.samples.front().residentKiB;
-                const std::size_t last = run.samples.empty() ? 0 : run.samples.back().residentKiB;
-                std::printf(
-                    "soak: %s: %s; memory %zu KiB at the first sample, %zu KiB at the last "
-                    "(%+.2f %%); at most ",
-                    name.c_str(), fault.empty() ? "flat" : "NOT FLAT", first, last,
-                    first > 0 ? 100.0 * (double(last) - double(first)) / double(first) : 0.0);
+                const auto change = [&](std::size_t m::SoakSample::*field) {
+                    const std::size_t first = run.samples.empty() ? 0 : run.samples.front().*field;
+                    const std::size_t last = run.samples.empty() ? 0 : run.samples.back().*field;
+                    std::printf(
+                        "%zu KiB at the first sample, %zu KiB at the last (%+.2f %%)", first, last,
+                        first > 0 ? 100.0 * (double(last) - double(first)) / double(first) : 0.0);
+                };
+                std::printf("soak: %s: %s; memory ", name.c_str(),
+                            fault.empty() ? "flat" : "NOT FLAT");
+                change(&m::SoakSample::residentKiB);
+                if (m::liveBytes().counted) {
+                    std::printf(", held ");
+                    change(&m::SoakSample::liveKiB);
+                }
+                std::printf("; at most ");
                 printCounts(most);
                 if (monkey) std::printf("; brought back %zu times", run.returns);
                 std::printf("; %.1f s\n", secs);

@@ -204,6 +204,12 @@ std::size_t heapKiB() {
     return mallinfo2().uordblks / 1024;
 }
 
+LiveBytes& liveBytes() {
+    // Set up before any code runs and never torn down: operator new needs it throughout.
+    static constinit LiveBytes live;
+    return live;
+}
+
 SoakRun soak(const SoakOptions& options) {
     SoakRun run;
     run.monkey = options.monkey;
@@ -253,6 +259,7 @@ SoakRun soak(const SoakOptions& options) {
             sample.frame = frame;
             sample.residentKiB = residentKiB();
             sample.heapKiB = heapKiB();
+            if (liveBytes().counted) sample.liveKiB = liveBytes().bytes / 1024;
             if (const auto* h = dynamic_cast<const ::host::RecordingHost*>(::host::backend()))
                 sample.hostCalls = h->total();
             run.samples.push_back(sample);

@@ -4,6 +4,7 @@
 // is taken on the screen soaked.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +36,9 @@ struct SoakSample {
     std::size_t residentKiB = 0;
     // Bytes the heap has handed out and not had back, in KiB.
     std::size_t heapKiB = 0;
+    // Bytes the C++ heap holds, in KiB, where the program counts them (see liveBytes); 0
+    // where it does not.
+    std::size_t liveKiB = 0;
     // Calls the game has made to the driver's recording host so far.
     std::size_t hostCalls = 0;
     // Largest counts met at any check since the sample before.
@@ -89,5 +93,14 @@ std::size_t residentKiB();
 
 // The heap's bytes in use in KiB (under the sanitizers their allocator's, not counted here: 0).
 std::size_t heapKiB();
+
+// What the monkey's own program counts of operator new and delete: the bytes held now.
+// Unlike the resident pages and the heap's figure it holds no allocator caches or part-used
+// pages, so it stays the same when nothing is kept. Not counted in other programs.
+struct LiveBytes {
+    std::atomic<std::size_t> bytes{0};
+    bool counted = false;
+};
+LiveBytes& liveBytes();
 
 }  // namespace dalewick::monkey
