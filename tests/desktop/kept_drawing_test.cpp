@@ -202,6 +202,38 @@ TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
     }
 }
 
+// A picture fading in place between still ones redraws only its own box, from what lay under it
+// the frame before; a change under it (while a larger part elsewhere is redrawn too), over it,
+// or a new picture over it is drawn all the same.
+TEST_F(KeptDrawing, AFadingPictureBetweenStillOnesMatchesAWholeRedraw) {
+    runCloudScene();
+    engine::Node& scene = *director().runningScene();
+    const auto add = [&](const char* file, float x, float y) {
+        engine::Sprite* s = scene.addChild(engine::Sprite::create(file));
+        s->setPosition(x, y);
+        return s;
+    };
+    engine::Sprite* below = add("arrow.png", 150, 540);
+    engine::Sprite* fading = add("lake scene/net/1.png", 150, 540);
+    engine::Sprite* above = add("home.png", 170, 530);
+    engine::Sprite* elsewhere = add("lake scene/water-animation-layer.png", 660, 150);
+    TwoOutputs outputs;
+    for (int frame = 0; frame < 40; ++frame) {
+        fading->setOpacity(std::uint8_t(250 - frame * 6));
+        if (frame == 15) {
+            below->setOpacity(120);
+            elsewhere->setPosition(663, 150);
+        }
+        if (frame == 25) above->setPosition(172, 530);
+        if (frame == 32) add("arrow.png", 150, 540);
+        runtime_->runFrames(1);
+        ASSERT_EQ(outputs.draw(director()), "") << "frame " << frame;
+        if (frame > 1 && frame != 15 && frame != 32) {
+            EXPECT_LT(outputs.redrawnShare(), 0.15) << "frame " << frame;
+        }
+    }
+}
+
 // A picture's texture destroyed and another made just after may get the very same address (as
 // the allocator has it): the kept drawing must not take the new picture's call for the old one's.
 TEST_F(KeptDrawing, APictureInPlaceOfADestroyedOneIsDrawn) {

@@ -485,6 +485,8 @@ constexpr std::size_t kMaxParts = 6;
 constexpr int kJoinDistance = 16;
 // Frames a canvas no scene drew into is kept.
 constexpr std::uint64_t kCanvasIdleFrames = 120;
+// A part's backdrop is kept when it is at least this share of the output (1 in so many).
+constexpr long long kBackdropShare = 16;
 
 bool isEmpty(const SDL_Rect& r) {
     return r.w <= 0 || r.h <= 0;
@@ -773,17 +775,21 @@ bool FrameRenderer::sameCall(const DrawCall& a, const CallList& la, const DrawCa
                       lb.indices.begin() + b.firstIndex);
 }
 
-bool FrameRenderer::changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts) const {
+bool FrameRenderer::changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts,
+                                 bool& sameOrder) {
     // A pixel outside every part is touched by the same calls, in the same order, in both
     // frames: each call there is the same call, or neither frame's call touches it.
     const CallList& was = canvas.drawn;
     const CallList& now = canvas.next;
     const std::size_t n = was.calls.size(), m = now.calls.size();
+    changes_.clear();
+    sameOrder = n == m;
     if (n == m) {
         for (std::size_t i = 0; i < n; ++i) {
             if (sameCall(was.calls[i], was, now.calls[i], now)) continue;
             parts.push_back(was.calls[i].box);
             parts.push_back(now.calls[i].box);
+            changes_.push_back({i, unite(was.calls[i].box, now.calls[i].box)});
         }
         return true;
     }
@@ -800,7 +806,42 @@ bool FrameRenderer::changedParts(const Canvas& canvas, std::vector<SDL_Rect>& pa
     return true;
 }
 
-void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part) {
+std::size_t FrameRenderer::sameCallsUnder(const SDL_Rect& part, std::size_t calls) const {
+    std::size_t same = calls;
+    for (const Change& c : changes_) {
+        if (c.index < same && overlap(c.box, part)) same = c.index;
+    }
+    return same;
+}
+
+void FrameRenderer::keepBackdrop(Canvas& canvas, const SDL_Rect& part, std::size_t calls) {
+    int w = 0, h = 0;
+    if (canvas.backdrop) SDL_QueryTexture(canvas.backdrop, nullptr, nullptr, &w, &h);
+    if (canvas.backdrop && (w != part.w || h != part.h)) {
+        SDL_DestroyTexture(canvas.backdrop);
+        canvas.backdrop = nullptr;
+    }
+    if (!canvas.backdrop) {
+        canvas.backdrop =
+            SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, part.w, part.h);
+        if (!canvas.backdrop) return;
+    }
+    const SDL_Rect at{0, 0, part.w, part.h};
+    SDL_SetTextureBlendMode(canvas.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(canvas.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(canvas.texture, 255);
+    canvas.backdropValid = SDL_SetRenderTarget(renderer_, canvas.backdrop) == 0 &&
+                           SDL_RenderCopy(renderer_, canvas.texture, &part, &at) == 0;
+    canvas.backdropPart = part;
+    canvas.backdropCalls = calls;
+    if (SDL_SetRenderTarget(renderer_, canvas.texture) != 0) {
+        canvas.backdropValid = false;
+        targetsFailed_ = true;
+    }
+}
+
+void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part, Canvas* canvas,
+                           std::size_t sameHead) {
     const SDL_Rect whole{0, 0, outW_, outH_};
     const SDL_Rect area = part ? *part : whole;
     const auto& calls = list.calls;
@@ -810,6 +851,21 @@ void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part) {
     for (std::size_t i = calls.size(); i-- > 0 && !covered;) {
         covered = calls[i].covers && holds(calls[i].box, area);
         if (covered) start = i;
+    }
+    // Calls before sameHead give the part the pixels they gave it last frame: from the
+    // backdrop kept of them, or kept now for the next frames.
+    std::size_t keepAfter = calls.size() + 1;
+    if (canvas && part && sameHead > start && sameHead <= calls.size()) {
+        if (canvas->backdropValid && canvas->backdropCalls == sameHead &&
+            SDL_RectEquals(&canvas->backdropPart, part)) {
+            const SDL_Rect at{0, 0, part->w, part->h};
+            SDL_SetTextureBlendMode(canvas->backdrop, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(renderer_, canvas->backdrop, &at, part);
+            start = sameHead;
+            covered = true;
+        } else if ((long long)part->w * part->h * kBackdropShare >= (long long)outW_ * outH_) {
+            keepAfter = sameHead;
+        }
     }
     if (!covered) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -821,6 +877,7 @@ void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part) {
         }
     }
     for (std::size_t i = start; i < calls.size(); ++i) {
+        if (i == keepAfter) keepBackdrop(*canvas, *part, i);
         const DrawCall& call = calls[i];
         SDL_Rect seen;
         if (!SDL_IntersectRect(&call.box, &area, &seen)) continue;
@@ -842,6 +899,7 @@ void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part) {
         }
         run(call, list.vertices.data() + call.firstVertex, list.indices.data() + call.firstIndex);
     }
+    if (keepAfter == calls.size()) keepBackdrop(*canvas, *part, keepAfter);
 }
 
 FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
@@ -874,6 +932,7 @@ FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
     pick->scene = scene;
     pick->listed = false;
     pick->valid = false;
+    pick->backdropValid = false;
     pick->drawn.clear();
     pick->lastFrame = drawnFrames_;
     return pick;
@@ -881,6 +940,7 @@ FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
 
 void FrameRenderer::dropCanvas(Canvas& canvas) {
     if (canvas.texture) SDL_DestroyTexture(canvas.texture);
+    if (canvas.backdrop) SDL_DestroyTexture(canvas.backdrop);
     canvas = Canvas{};
 }
 
@@ -898,8 +958,9 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
     parts_.clear();
     const long long outArea = (long long)outW_ * outH_;
     long long redrawn = 0;
+    bool sameOrder = false;
     if (!whole) {
-        changedParts(*canvas, parts_);
+        changedParts(*canvas, parts_, sameOrder);
         joinParts(parts_);
         // A part cutting a scaled or turned picture, triangles or a fill grows to hold it all;
         // parts joined after growing may cut another, so until nothing changes.
@@ -930,6 +991,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
         std::swap(canvas->drawn, canvas->next);
         canvas->listed = true;
         canvas->valid = false;
+        canvas->backdropValid = false;
         canvas->destroyed = pictures_.destroyed();
         redrawnShare_ += 1.0;
         *drawnOnOutput = true;
@@ -939,6 +1001,12 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
         whole = true;
         parts_.clear();
     }
+    // The backdrop holds what calls that have changed since gave.
+    const std::size_t calls = canvas->next.calls.size();
+    if (whole || !sameOrder ||
+        sameCallsUnder(canvas->backdropPart, calls) < canvas->backdropCalls) {
+        canvas->backdropValid = false;
+    }
     if (SDL_SetRenderTarget(renderer_, canvas->texture) != 0) {
         targetsFailed_ = true;
         return nullptr;
@@ -947,7 +1015,16 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
         redraw(canvas->next, nullptr);
         redrawn = outArea;
     } else {
-        for (const SDL_Rect& part : parts_) redraw(canvas->next, &part);
+        // The largest part alone keeps a backdrop.
+        std::size_t largest = 0;
+        for (std::size_t k = 1; k < parts_.size(); ++k) {
+            if (area(parts_[k]) > area(parts_[largest])) largest = k;
+        }
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            const bool kept = k == largest && sameOrder;
+            redraw(canvas->next, &parts_[k], kept ? canvas : nullptr,
+                   kept ? sameCallsUnder(parts_[k], calls) : 0);
+        }
     }
     SDL_SetRenderTarget(renderer_, nullptr);
     std::swap(canvas->drawn, canvas->next);

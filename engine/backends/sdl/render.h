@@ -127,6 +127,12 @@ class FrameRenderer : public OverlayCanvas {
         std::uint64_t lastFrame = 0;
         CallList drawn;
         CallList next;
+        // What one part held after the first backdropCalls calls, kept while they stay the
+        // same: a picture fading over still ones redraws only what lies over it.
+        SDL_Texture* backdrop = nullptr;
+        SDL_Rect backdropPart{};
+        std::size_t backdropCalls = 0;
+        bool backdropValid = false;
     };
 
     // Makes the call now, or adds it to the list being kept.
@@ -147,8 +153,19 @@ class FrameRenderer : public OverlayCanvas {
     SDL_Texture* drawKept(const Node* scene, bool* drawnOnOutput = nullptr);
     Canvas* canvasFor(const Node* scene);
     // The parts of the output where the canvas's last and next drawing differ; false for all.
-    bool changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts) const;
-    void redraw(const CallList& list, const SDL_Rect* part);
+    // Sets sameOrder when the calls are as many as in the last frame (each then in its place),
+    // and notes where each changed call lies.
+    bool changedParts(const Canvas& canvas, std::vector<SDL_Rect>& parts, bool& sameOrder);
+    // How many calls at the start of the list touch the part of the output the same way as in
+    // the last frame (with the calls in the same order).
+    std::size_t sameCallsUnder(const SDL_Rect& part, std::size_t calls) const;
+    // Redraws the list, or the part of it; given the canvas being drawn and the count of its
+    // first calls unchanged over the part since the last frame, the part starts from the
+    // canvas's backdrop.
+    void redraw(const CallList& list, const SDL_Rect* part, Canvas* canvas = nullptr,
+                std::size_t sameHead = 0);
+    // Keeps the canvas's pixels in part as its backdrop after calls calls.
+    void keepBackdrop(Canvas& canvas, const SDL_Rect& part, std::size_t calls);
     void dropCanvas(Canvas& canvas);
     // The frame from the scenes' canvases; false when they cannot be drawn off-screen.
     bool drawFrameKept(Director& director);
@@ -203,6 +220,12 @@ class FrameRenderer : public OverlayCanvas {
     CallList* collecting_ = nullptr;
     Canvas canvases_[2];
     std::vector<SDL_Rect> parts_;
+    // The calls changed since the last frame: their place in the list and the pixels they touch.
+    struct Change {
+        std::size_t index = 0;
+        SDL_Rect box{};
+    };
+    std::vector<Change> changes_;
     double redrawnShare_ = 1.0;
     // Pictures read back for blendFadedCopy, while no texture is destroyed.
     struct Source {
