@@ -15,6 +15,7 @@
 #include "engine/director.h"
 #include "engine/events.h"
 #include "engine/texture.h"
+#include "host/host_bridge.h"
 #include "host/recording_host.h"
 #include "scenes/screens.h"
 #include "tools/monkey/monkey.h"
@@ -189,6 +190,13 @@ void readEveryPicture() {
     }
 }
 
+// The recording host keeps a window of the latest calls, which a screen with few calls takes
+// hours to fill: filled first with a question that changes nothing, so that it is not what
+// grows after the warm-up.
+void fillHostWindow() {
+    for (std::size_t i = 0; i < ::host::RecordingHost::kKept; ++i) ::host::isInterstialClosed();
+}
+
 }  // namespace
 
 std::size_t residentKiB() {
@@ -226,7 +234,10 @@ SoakRun soak(const SoakOptions& options) {
         run.fault = "start-up shows no known screen";
         return run;
     }
-    if (options.monkey) readEveryPicture();
+    if (options.monkey) {
+        readEveryPicture();
+        fillHostWindow();
+    }
     // Room for every sample first, so that the soak's own list does not grow as it runs.
     run.samples.reserve(options.frames / every + 1);
     Json state;
