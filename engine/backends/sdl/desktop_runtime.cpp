@@ -437,6 +437,15 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 status = 1;
             }
         }
+        if (renderer) {
+            // The window's surface and its first trip to the display are set up here, while
+            // the first screen's pictures decode, instead of in the first frame: one black
+            // frame, as the window shows until the first one anyway.
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+            SDL_PumpEvents();
+        }
         if (firstPictures.valid()) firstPictures.wait();
         stage("window");
         if (status == 0) {
