@@ -99,6 +99,8 @@ class TwoOutputs {
             frame_[k]->drawFrame(director);
             if (overlayShift >= 0) drawOverlay(*frame_[k], overlayShift);
             SDL_RenderPresent(renderer_[k]);
+            // The time left after a frame, as the player gives it.
+            frame_[k]->finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
         }
         return compare(static_cast<const Uint32*>(surface_[0]->pixels),
                        static_cast<const Uint32*>(surface_[1]->pixels), 960, 640);

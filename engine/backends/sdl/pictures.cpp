@@ -21,6 +21,26 @@
 namespace engine::sdl {
 namespace {
 
+// For a picture of at least four squares of which some show nothing, whether each square
+// shows anything (its pixels as uploaded, ARGB8888); empty otherwise.
+std::vector<std::uint8_t> shownTiles(const Image& image) {
+    constexpr std::size_t kAlpha = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 3 : 0;
+    const int cols = (image.width + kShownTile - 1) / kShownTile;
+    const int rows = (image.height + kShownTile - 1) / kShownTile;
+    if (cols * rows < 4) return {};
+    std::vector<std::uint8_t> shown(std::size_t(cols) * std::size_t(rows), 0);
+    const std::uint8_t* px = image.rgba.data();
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* row = shown.data() + std::size_t(y / kShownTile) * std::size_t(cols);
+        const std::uint8_t* p = px + std::size_t(y) * std::size_t(image.width) * 4;
+        for (int x = 0; x < image.width; ++x) {
+            if (p[std::size_t(x) * 4 + kAlpha] != 0) row[x / kShownTile] = 1;
+        }
+    }
+    if (std::find(shown.begin(), shown.end(), 0) == shown.end()) return {};
+    return shown;
+}
+
 bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
     if (bytes.empty() || bytes.size() > std::size_t(INT32_MAX)) return false;
     // The decoder makes its surface at the size the header claims, before it reads any data.
@@ -227,7 +247,9 @@ Upload PictureUploads::upload(const Texture* texture) {
     if (it != textures_.end()) {
         if (it->second.token.lock() == texture->backendData) {
             it->second.lastFrame = frame_;
-            return {it->second.texture, it->second.opaque, it->second.width, it->second.height};
+            const Uploaded& u = it->second;
+            return {u.texture, u.opaque, u.width, u.height,
+                    u.shownTiles.empty() ? nullptr : &u.shownTiles};
         }
         // A new picture at the address of one that was freed.
         drop(it);
@@ -287,9 +309,15 @@ Upload PictureUploads::upload(const Texture* texture) {
         }
     }
     // Remembered even when it failed, so a failing picture is tried and reported once.
-    textures_[texture] =
-        Uploaded{texture->backendData, tex, opaque, image.width, image.height, frame_};
-    return {tex, opaque, image.width, image.height};
+    Uploaded& u = textures_[texture];
+    u = Uploaded{texture->backendData,
+                 tex,
+                 opaque,
+                 image.width,
+                 image.height,
+                 frame_,
+                 tex && !opaque ? shownTiles(image) : std::vector<std::uint8_t>{}};
+    return {tex, opaque, image.width, image.height, u.shownTiles.empty() ? nullptr : &u.shownTiles};
 }
 
 void PictureUploads::drop(std::unordered_map<const Texture*, Uploaded>::iterator it) {

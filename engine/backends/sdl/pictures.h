@@ -42,7 +42,14 @@ struct Upload {
     // The uploaded pixels' size (a stand-in box's own, for a picture that did not decode).
     int width = 0;
     int height = 0;
+    // For a large picture with see-through squares of kShownTile pixels, one byte a square,
+    // row by row: whether any pixel of it shows (null for every other picture). Valid until
+    // the next upload.
+    const std::vector<std::uint8_t>* shownTiles = nullptr;
 };
+
+// The side of the squares of Upload::shownTiles.
+inline constexpr int kShownTile = 64;
 
 // The SDL textures of one renderer's pictures, uploaded on first use and dropped once their
 // picture is freed or they are trimmed.
@@ -106,6 +113,7 @@ class PictureUploads {
         int width = 0;
         int height = 0;
         std::uint64_t lastFrame = 0;
+        std::vector<std::uint8_t> shownTiles;
     };
     // Pictures being decoded by prepareAhead's workers.
     struct AheadJob {

@@ -218,7 +218,7 @@ void FrameRenderer::drawNode(const Node& node, const Affine& world, float alpha)
 void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float alpha) {
     const Texture* texture = sprite.texture();
     if (!texture) return;  // an empty sprite (a target zone) shows nothing
-    const auto [tex, opaque, texW, texH] = pictures_.upload(texture);
+    const auto [tex, opaque, texW, texH, tiles] = pictures_.upload(texture);
     if (!tex) return;
     const auto a = opacityByte(float(sprite.opacity()) / 255.0f * alpha);
     if (a == 0) return;
@@ -227,20 +227,26 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
     // Blending an opaque picture changes nothing but costs a read of every pixel below.
     SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     drawing_ = texture;
+    shownTiles_ = tiles;
+    shownColumns_ = (texW + kShownTile - 1) / kShownTile;
     drawQuad(tex, world, q.pos, q.uv, texW, texH, color);
+    shownTiles_ = nullptr;
 }
 
 void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, float alpha) {
     const Texture* texture = item.currentTexture();
     if (!texture) return;
-    const auto [tex, opaque, texW, texH] = pictures_.upload(texture);
+    const auto [tex, opaque, texW, texH, tiles] = pictures_.upload(texture);
     if (!tex) return;
     const auto a = opacityByte(float(item.opacity()) / 255.0f * alpha);
     if (a == 0) return;
     const NodeQuad q = buttonQuad(*texture, texW, texH);
     SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     drawing_ = texture;
+    shownTiles_ = tiles;
+    shownColumns_ = (texW + kShownTile - 1) / kShownTile;
     drawQuad(tex, world, q.pos, q.uv, texW, texH, SDL_Color{255, 255, 255, a});
+    shownTiles_ = nullptr;
 }
 
 void FrameRenderer::setBlend(SDL_Texture* tex, int src, int dst) {
@@ -392,7 +398,55 @@ bool FrameRenderer::copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const V
     call.dst = dst;
     call.angle = angle;
     call.flip = flip;
-    submit(call);
+    if (!submitShownTiles(call)) submit(call);
+    return true;
+}
+
+bool FrameRenderer::submitShownTiles(const DrawCall& call) {
+    // Blending a pixel that shows nothing leaves the one below as it was, so a 1:1 copy of a
+    // picture with see-through squares may leave them out, pixel for pixel as drawn whole;
+    // only for a kept drawing, whose parts are then cut finer too.
+    int texW = 0, texH = 0;
+    if (!shownTiles_ || !collecting_ || call.angle != 0.0 || call.flip != SDL_FLIP_NONE ||
+        float(call.src.w) != call.dst.w || float(call.src.h) != call.dst.h ||
+        blendOf(call.texture) != SDL_BLENDMODE_BLEND ||
+        SDL_QueryTexture(call.texture, nullptr, nullptr, &texW, &texH) != 0) {
+        return false;
+    }
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetTextureColorMod(call.texture, &r, &g, &b);
+    SDL_GetTextureAlphaMod(call.texture, &a);
+    const int x0 = call.src.x, y0 = call.src.y;
+    const int x1 = x0 + call.src.w, y1 = y0 + call.src.h;
+    if ((r & g & b & a) != 255 || x0 < 0 || y0 < 0 || x1 > texW || y1 > texH ||
+        (shownColumns_ - 1) * kShownTile >= texW) {
+        return false;
+    }
+    const std::vector<std::uint8_t>& shown = *shownTiles_;
+    const auto at = [&](int col, int row) {
+        const std::size_t k = std::size_t(row) * std::size_t(shownColumns_) + std::size_t(col);
+        return k < shown.size() && shown[k] != 0;
+    };
+    for (int row = y0 / kShownTile; row * kShownTile < y1; ++row) {
+        const int top = std::max(y0, row * kShownTile);
+        const int bottom = std::min(y1, (row + 1) * kShownTile);
+        for (int col = x0 / kShownTile; col * kShownTile < x1;) {
+            if (!at(col, row)) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end * kShownTile < x1 && at(end, row)) ++end;
+            const int left = std::max(x0, col * kShownTile);
+            const int right = std::min(x1, end * kShownTile);
+            DrawCall piece = call;
+            piece.src = {left, top, right - left, bottom - top};
+            piece.dst = {call.dst.x + float(left - x0), call.dst.y + float(top - y0),
+                         float(right - left), float(bottom - top)};
+            submit(piece);
+            col = end;
+        }
+    }
     return true;
 }
 
@@ -652,16 +706,32 @@ void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* in
     }
 }
 
-const std::vector<std::uint32_t>* FrameRenderer::sourcePixels(SDL_Texture* tex, int w, int h) {
+const std::vector<std::uint32_t>* FrameRenderer::findSource(SDL_Texture* tex) {
     if (sourcesDestroyed_ != pictures_.destroyed()) {
         // A texture destroyed since may have left its address to another picture.
         sources_.clear();
+        pendingSources_.clear();
         sourceBytes_ = 0;
         sourcesDestroyed_ = pictures_.destroyed();
     }
     for (const Source& s : sources_) {
         if (s.texture == tex) return &s.pixels;
     }
+    return nullptr;
+}
+
+void FrameRenderer::finishAhead(Uint64 deadline) {
+    pictures_.finishAhead(deadline);
+    while (!pendingSources_.empty() && SDL_GetPerformanceCounter() < deadline) {
+        SDL_Texture* tex = pendingSources_.back();
+        pendingSources_.pop_back();
+        int w = 0, h = 0;
+        if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) continue;
+        readSource(tex, w, h);
+    }
+}
+
+const std::vector<std::uint32_t>* FrameRenderer::readSource(SDL_Texture* tex, int w, int h) {
     const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
     if (bytes > kMaxSourceBytes) return nullptr;
     if (sourceBytes_ + bytes > kMaxSourceBytes) {
@@ -728,8 +798,15 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     const SDL_Rect inPicture{dx - call.src.x, dy - call.src.y, texW, texH};
     if (!SDL_IntersectRect(&seen, &onTarget, &seen)) return true;
     if (!SDL_IntersectRect(&seen, &inPicture, &seen)) return true;
-    const std::vector<std::uint32_t>* source = sourcePixels(call.texture, texW, texH);
-    if (!source) return false;
+    const std::vector<std::uint32_t>* source = findSource(call.texture);
+    if (!source) {
+        // Read back after the frame, in the time left; SDL blends it this once.
+        if (std::find(pendingSources_.begin(), pendingSources_.end(), call.texture) ==
+            pendingSources_.end()) {
+            pendingSources_.push_back(call.texture);
+        }
+        return false;
+    }
     if (!blendOut_ || blendOutFormat_ != format || blendOutW_ < targetW || blendOutH_ < targetH) {
         if (blendOut_) SDL_DestroyTexture(blendOut_);
         blendOut_ =

@@ -42,7 +42,8 @@ class FrameRenderer : public OverlayCanvas {
     void preload(const Node& root) { pictures_.preload(root); }
     // Until deadline (a performance-counter value), waits for the decoding started by
     // prepareAhead and uploads what it decoded; later frames finish what is left.
-    void finishAhead(Uint64 deadline) { pictures_.finishAhead(deadline); }
+    // Pictures faded in the frame before are read back for the blend then too.
+    void finishAhead(Uint64 deadline);
     // False while the screen now shown without a transition still has pictures being decoded
     // or uploaded by prepareAhead: a live window then keeps its last frame rather than stall.
     bool readyToShow(const Director& director) const { return pictures_.readyToShow(director); }
@@ -142,8 +143,10 @@ class FrameRenderer : public OverlayCanvas {
     // Draws an upright 1:1 copy at an opacity under full with our own blend, pixel for pixel as
     // SDL's much slower one; false when the call or the target is not of the kind it handles.
     bool blendFadedCopy(const DrawCall& call);
-    // The ARGB8888 pixels of an uploaded picture, read back once; null when they cannot be.
-    const std::vector<std::uint32_t>* sourcePixels(SDL_Texture* tex, int w, int h);
+    // The ARGB8888 pixels of an uploaded picture read back already, or null.
+    const std::vector<std::uint32_t>* findSource(SDL_Texture* tex);
+    // Reads them back now; null when they cannot be.
+    const std::vector<std::uint32_t>* readSource(SDL_Texture* tex, int w, int h);
     bool sameCall(const DrawCall& a, const CallList& la, const DrawCall& b,
                   const CallList& lb) const;
     SDL_Rect boundsOf(const SDL_Vertex* v, int count) const;
@@ -177,6 +180,9 @@ class FrameRenderer : public OverlayCanvas {
     void drawParticles(const ParticleSystem& system, const Affine& world, float alpha);
     // Draws an upright, unskewed quad as a copy; false when it must be drawn as triangles.
     bool copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const Vec2 (&uv)[4], SDL_Color color);
+    // Submits a 1:1 copy of a picture with see-through squares as the runs of its squares that
+    // show something; false when it is to be submitted whole.
+    bool submitShownTiles(const DrawCall& call);
     // Draws a quad of the texture; corners in content space and texture pixels, in the order
     // lower-left, lower-right, upper-right, upper-left.
     void drawQuad(SDL_Texture* tex, const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4],
@@ -233,6 +239,7 @@ class FrameRenderer : public OverlayCanvas {
         std::vector<std::uint32_t> pixels;
     };
     std::vector<Source> sources_;
+    std::vector<SDL_Texture*> pendingSources_;
     std::size_t sourceBytes_ = 0;
     std::uint64_t sourcesDestroyed_ = 0;
     // Its results go up through this, of the output's size and the target's format.
@@ -241,6 +248,9 @@ class FrameRenderer : public OverlayCanvas {
     int blendOutW_ = 0;
     int blendOutH_ = 0;
     std::vector<std::uint32_t> blendRows_;
+    // The squares of the picture being drawn that show something, and their columns.
+    const std::vector<std::uint8_t>* shownTiles_ = nullptr;
+    int shownColumns_ = 0;
     // The picture being drawn (for the draw log).
     const Texture* drawing_ = nullptr;
     // The screen the textures were last trimmed for.
