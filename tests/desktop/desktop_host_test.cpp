@@ -24,9 +24,7 @@ constexpr const char* kRating = "https://example.org/rating";
 class NullCanvas : public engine::OverlayCanvas {
   public:
     void fillRect(const engine::Rect&, engine::Color) override { ++shapes; }
-    void drawLine(Vec2, Vec2, float, engine::Color) override { ++shapes; }
-    void fillCircle(Vec2, float, engine::Color) override { ++shapes; }
-    void fillArc(Vec2, float, float, float, engine::Color) override { ++shapes; }
+    void fillPolygon(std::span<const Vec2>, engine::Color) override { ++shapes; }
     int shapes = 0;
 };
 

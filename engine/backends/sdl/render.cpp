@@ -1190,7 +1190,7 @@ bool FrameRenderer::drawFrameKept(Director& director) {
 
 // --- overlay shapes ---------------------------------------------------------------------------
 
-void FrameRenderer::fillPolygon(const std::vector<Vec2>& ring, Color c) {
+void FrameRenderer::fillPolygon(std::span<const Vec2> ring, Color c) {
     if (ring.size() < 3) return;
     vertices_.clear();
     indices_.clear();
@@ -1230,41 +1230,6 @@ void FrameRenderer::fillRect(const Rect& r, Color c) {
     call.color = {c.r, c.g, c.b, c.a};
     call.dst = rect;
     submit(call);
-}
-
-void FrameRenderer::drawLine(Vec2 from, Vec2 to, float thickness, Color c) {
-    const Vec2 d = to - from;
-    const float len = std::sqrt(d.x * d.x + d.y * d.y);
-    if (len <= 0.0f) return;
-    const Vec2 n{-d.y / len * thickness * 0.5f, d.x / len * thickness * 0.5f};
-    fillPolygon({from + n, to + n, to - n, from - n}, c);
-}
-
-void FrameRenderer::fillCircle(Vec2 centre, float radius, Color c) {
-    constexpr int kSegments = 40;
-    std::vector<Vec2> ring;
-    ring.reserve(kSegments);
-    for (int k = 0; k < kSegments; ++k) {
-        const float a = 2.0f * std::numbers::pi_v<float> * float(k) / kSegments;
-        ring.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
-    }
-    fillPolygon(ring, c);
-}
-
-void FrameRenderer::fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
-                            Color c) {
-    fraction = std::clamp(fraction, 0.0f, 1.0f);
-    const int segments = std::max(1, int(std::ceil(fraction * 60.0f)));
-    for (int k = 0; k < segments; ++k) {
-        // Clockwise from the top: angle measured from +y towards +x.
-        const float a0 = 2.0f * std::numbers::pi_v<float> * fraction * float(k) / segments;
-        const float a1 = 2.0f * std::numbers::pi_v<float> * fraction * float(k + 1) / segments;
-        const Vec2 u0{std::sin(a0), std::cos(a0)};
-        const Vec2 u1{std::sin(a1), std::cos(a1)};
-        fillPolygon({centre + u0 * innerRadius, centre + u0 * outerRadius,
-                     centre + u1 * outerRadius, centre + u1 * innerRadius},
-                    c);
-    }
 }
 
 }  // namespace engine::sdl

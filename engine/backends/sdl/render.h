@@ -75,10 +75,7 @@ class FrameRenderer : public OverlayCanvas {
 
     // Overlay shapes, drawn at once over the frame.
     void fillRect(const Rect& r, Color c) override;
-    void drawLine(Vec2 from, Vec2 to, float thickness, Color c) override;
-    void fillCircle(Vec2 centre, float radius, Color c) override;
-    void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
-                 Color c) override;
+    void fillPolygon(std::span<const Vec2> ring, Color c) override;
 
   private:
     // One call of SDL's drawing, as made or as kept for comparing with the next frame's.
@@ -197,7 +194,6 @@ class FrameRenderer : public OverlayCanvas {
     bool ensureTarget();
     void setBlend(SDL_Texture* tex, int src, int dst);
     SDL_FPoint toPixels(Vec2 design) const;
-    void fillPolygon(const std::vector<Vec2>& ring, Color c);
     void logGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count);
 
     SDL_Renderer* renderer_;

@@ -540,7 +540,8 @@ void WebGLRenderer::drawQuad(const Affine& world, const Vec2 (&pos)[4], const Ve
 
 // --- overlay shapes ---------------------------------------------------------------------------
 
-void WebGLRenderer::fillPolygon(const Vec2* ring, int count, Color c) {
+void WebGLRenderer::fillPolygon(std::span<const Vec2> ring, Color c) {
+    const int count = int(ring.size());
     if (count < 3) return;
     use(white_, c.a == 255 ? Blend{}
                            : Blend{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
@@ -561,42 +562,7 @@ void WebGLRenderer::fillPolygon(const Vec2* ring, int count, Color c) {
 void WebGLRenderer::fillRect(const Rect& r, Color c) {
     const Vec2 ring[4] = {
         {r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
-    fillPolygon(ring, 4, c);
-}
-
-void WebGLRenderer::drawLine(Vec2 from, Vec2 to, float thickness, Color c) {
-    const Vec2 d = to - from;
-    const float len = std::sqrt(d.x * d.x + d.y * d.y);
-    if (len <= 0.0f) return;
-    const Vec2 n{-d.y / len * thickness * 0.5f, d.x / len * thickness * 0.5f};
-    const Vec2 ring[4] = {from + n, to + n, to - n, from - n};
-    fillPolygon(ring, 4, c);
-}
-
-void WebGLRenderer::fillCircle(Vec2 centre, float radius, Color c) {
-    constexpr int kSegments = 40;
-    ring_.clear();
-    for (int k = 0; k < kSegments; ++k) {
-        const float a = 2.0f * std::numbers::pi_v<float> * float(k) / kSegments;
-        ring_.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
-    }
-    fillPolygon(ring_.data(), int(ring_.size()), c);
-}
-
-void WebGLRenderer::fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
-                            Color c) {
-    fraction = std::clamp(fraction, 0.0f, 1.0f);
-    const int segments = std::max(1, int(std::ceil(fraction * 60.0f)));
-    for (int k = 0; k < segments; ++k) {
-        // Clockwise from the top: angle measured from +y towards +x.
-        const float a0 = 2.0f * std::numbers::pi_v<float> * fraction * float(k) / segments;
-        const float a1 = 2.0f * std::numbers::pi_v<float> * fraction * float(k + 1) / segments;
-        const Vec2 u0{std::sin(a0), std::cos(a0)};
-        const Vec2 u1{std::sin(a1), std::cos(a1)};
-        const Vec2 ring[4] = {centre + u0 * innerRadius, centre + u0 * outerRadius,
-                              centre + u1 * outerRadius, centre + u1 * innerRadius};
-        fillPolygon(ring, 4, c);
-    }
+    fillPolygon(ring, c);
 }
 
 }  // namespace engine::web

@@ -48,10 +48,7 @@ class WebGLRenderer : public OverlayCanvas {
     double overdraw() const { return fill_ / (double(outW_) * double(outH_)); }
 
     void fillRect(const Rect& r, Color c) override;
-    void drawLine(Vec2 from, Vec2 to, float thickness, Color c) override;
-    void fillCircle(Vec2 centre, float radius, Color c) override;
-    void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
-                 Color c) override;
+    void fillPolygon(std::span<const Vec2> ring, Color c) override;
 
     // A texture of the GL, deleted with the picture it was made of. One made by an earlier
     // renderer (before the context was lost) is made again from the picture when next drawn.
@@ -94,7 +91,6 @@ class WebGLRenderer : public OverlayCanvas {
     GLuint drawToTarget(const Node* scene);
     // A part of the screen (pixels, top-left origin) copied from the off-screen target.
     void copyTarget(float x0, float y0, float x1, float y1, std::uint8_t alpha);
-    void fillPolygon(const Vec2* ring, int count, Color c);
     Vec2 toPixels(Vec2 design) const;
 
     // Which renderer this is: each new one (a context restored) uploads every picture anew.
@@ -126,7 +122,6 @@ class WebGLRenderer : public OverlayCanvas {
     std::vector<Vertex> batch_;
     std::vector<Run> runs_;
     std::vector<DrawItem> drawList_;
-    std::vector<Vec2> ring_;
     std::size_t textureCount_ = 0;
     std::size_t uploads_ = 0;
     std::size_t drawCalls_ = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,23 @@ struct Color {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
 };
 
-// Shapes in design space (kDesignSize, y up), drawn above the game.
+// Shapes in design space (kDesignSize, y up), drawn above the game. A backend fills rectangles
+// and convex polygons; lines, circles and arcs are made of polygons here, so every backend draws
+// them with the same corners.
 class OverlayCanvas {
   public:
     virtual ~OverlayCanvas() = default;
     // Fills an axis-aligned rectangle.
     virtual void fillRect(const Rect& r, Color c) = 0;
-    // Draws a straight line of the given thickness in design units.
-    virtual void drawLine(Vec2 from, Vec2 to, float thickness, Color c) = 0;
-    // Fills a circle.
-    virtual void fillCircle(Vec2 centre, float radius, Color c) = 0;
-    // Fills a ring sector from 0 to fraction of a full turn, clockwise from the top.
-    virtual void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction,
-                         Color c) = 0;
+    // Fills a convex polygon, its corners in order; fewer than three corners draw nothing.
+    virtual void fillPolygon(std::span<const Vec2> ring, Color c) = 0;
+    // Draws a straight line of the given thickness in design units; nothing if from == to.
+    void drawLine(Vec2 from, Vec2 to, float thickness, Color c);
+    // Fills a circle (a polygon of 40 corners).
+    void fillCircle(Vec2 centre, float radius, Color c);
+    // Fills a ring sector from 0 to fraction of a full turn, clockwise from the top; fraction
+    // is clamped to [0, 1].
+    void fillArc(Vec2 centre, float innerRadius, float outerRadius, float fraction, Color c);
 };
 
 // What a host shows above the game. All calls come from the main thread, between frames.
