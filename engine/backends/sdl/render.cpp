@@ -222,15 +222,8 @@ void FrameRenderer::drawSprite(const Sprite& sprite, const Affine& world, float 
     if (!tex) return;
     const auto a = opacityByte(float(sprite.opacity()) / 255.0f * alpha);
     if (a == 0) return;
-    const SDL_Color color{255, 255, 255, a};
-    const NodeQuad q = spriteQuad(sprite, texW, texH);
-    // Blending an opaque picture changes nothing but costs a read of every pixel below.
-    SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    drawing_ = texture;
-    shownTiles_ = tiles;
-    shownColumns_ = (texW + kShownTile - 1) / kShownTile;
-    drawQuad(tex, world, q.pos, q.uv, texW, texH, color);
-    shownTiles_ = nullptr;
+    drawPicture(*texture, {tex, opaque, texW, texH, tiles}, world, spriteQuad(sprite, texW, texH),
+                a);
 }
 
 void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, float alpha) {
@@ -240,12 +233,19 @@ void FrameRenderer::drawButton(const MenuItemImage& item, const Affine& world, f
     if (!tex) return;
     const auto a = opacityByte(float(item.opacity()) / 255.0f * alpha);
     if (a == 0) return;
-    const NodeQuad q = buttonQuad(*texture, texW, texH);
-    SDL_SetTextureBlendMode(tex, opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    drawing_ = texture;
-    shownTiles_ = tiles;
-    shownColumns_ = (texW + kShownTile - 1) / kShownTile;
-    drawQuad(tex, world, q.pos, q.uv, texW, texH, SDL_Color{255, 255, 255, a});
+    drawPicture(*texture, {tex, opaque, texW, texH, tiles}, world, buttonQuad(*texture, texW, texH),
+                a);
+}
+
+void FrameRenderer::drawPicture(const Texture& texture, const Upload& up, const Affine& world,
+                                const NodeQuad& q, std::uint8_t alpha) {
+    // Blending an opaque picture changes nothing but costs a read of every pixel below.
+    SDL_SetTextureBlendMode(up.texture,
+                            up.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    drawing_ = &texture;
+    shownTiles_ = up.shownTiles;
+    shownColumns_ = (up.width + kShownTile - 1) / kShownTile;
+    drawQuad(up.texture, world, q.pos, q.uv, up.width, up.height, SDL_Color{255, 255, 255, alpha});
     shownTiles_ = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "draw_list.h"
 #include "engine/desktop.h"
 #include "engine/math.h"
+#include "node_quads.h"
 #include "pictures.h"
 
 namespace engine {
@@ -174,6 +175,9 @@ class FrameRenderer : public OverlayCanvas {
     void drawNode(const Node& node, const Affine& world, float alpha);
     void drawSprite(const Sprite& sprite, const Affine& world, float alpha);
     void drawButton(const MenuItemImage& item, const Affine& world, float alpha);
+    // Draws one uploaded picture of a sprite or a button at an opacity above zero.
+    void drawPicture(const Texture& texture, const Upload& up, const Affine& world,
+                     const NodeQuad& q, std::uint8_t alpha);
     void drawParticles(const ParticleSystem& system, const Affine& world, float alpha);
     // Draws an upright, unskewed quad as a copy; false when it must be drawn as triangles.
     bool copyQuad(SDL_Texture* tex, const SDL_FPoint (&p)[4], const Vec2 (&uv)[4], SDL_Color color);
