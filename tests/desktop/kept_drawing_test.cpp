@@ -13,6 +13,8 @@
 #include "engine/backends/sdl/render.h"
 #include "engine/engine.h"
 #include "engine/headless.h"
+#include "scenes/navigation/main_scene.h"
+#include "scenes/navigation/selection_scene.h"
 #include "scenes/screens.h"
 
 namespace {
@@ -233,6 +235,22 @@ TEST_F(KeptDrawing, AFadingPictureBetweenStillOnesMatchesAWholeRedraw) {
         if (frame > 1 && frame != 15 && frame != 32) {
             EXPECT_LT(outputs.redrawnShare(), 0.15) << "frame " << frame;
         }
+    }
+}
+
+// The map's flood: a large see-through picture sweeping across the whole map under the items
+// and trees, then fading out, every frame as drawn whole.
+TEST_F(KeptDrawing, TheMapsFloodMatchesAWholeRedraw) {
+    const bool wasStart = dalewick::MainScene::gameStart;
+    dalewick::MainScene::gameStart = true;
+    director().runWithScene(dalewick::SelectionScene::createScene());
+    dalewick::MainScene::gameStart = wasStart;
+    TwoOutputs outputs;
+    // From just before the water starts moving (3 s) to after it has faded out (16 s).
+    runtime_->runFrames(170);
+    for (int frame = 170; frame < 980; frame += 2) {
+        runtime_->runFrames(2);
+        ASSERT_EQ(outputs.draw(director()), "") << "frame " << frame;
     }
 }
 

@@ -892,15 +892,16 @@ std::size_t FrameRenderer::sameCallsUnder(const SDL_Rect& part, std::size_t call
 }
 
 void FrameRenderer::keepBackdrop(Canvas& canvas, const SDL_Rect& part, std::size_t calls) {
+    // Of the output's size, made once: a part of another size is kept in its corner.
     int w = 0, h = 0;
     if (canvas.backdrop) SDL_QueryTexture(canvas.backdrop, nullptr, nullptr, &w, &h);
-    if (canvas.backdrop && (w != part.w || h != part.h)) {
+    if (canvas.backdrop && (w < part.w || h < part.h)) {
         SDL_DestroyTexture(canvas.backdrop);
         canvas.backdrop = nullptr;
     }
     if (!canvas.backdrop) {
-        canvas.backdrop =
-            SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, part.w, part.h);
+        canvas.backdrop = SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET,
+                                            std::max(part.w, outW_), std::max(part.h, outH_));
         if (!canvas.backdrop) return;
     }
     const SDL_Rect at{0, 0, part.w, part.h};
@@ -940,7 +941,10 @@ void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part, Canvas* c
             SDL_RenderCopy(renderer_, canvas->backdrop, &at, part);
             start = sameHead;
             covered = true;
-        } else if ((long long)part->w * part->h * kBackdropShare >= (long long)outW_ * outH_) {
+        } else if (SDL_RectEquals(&canvas->lastPart, part) &&
+                   (long long)part->w * part->h * kBackdropShare >= (long long)outW_ * outH_) {
+            // Kept only for a part that stays where it was: one that moves every frame (the
+            // map's flood) would pay the copy for nothing.
             keepAfter = sameHead;
         }
     }
@@ -1091,6 +1095,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
     if (whole) {
         redraw(canvas->next, nullptr);
         redrawn = outArea;
+        canvas->lastPart = {};
     } else {
         // The largest part alone keeps a backdrop.
         std::size_t largest = 0;
@@ -1102,6 +1107,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
             redraw(canvas->next, &parts_[k], kept ? canvas : nullptr,
                    kept ? sameCallsUnder(parts_[k], calls) : 0);
         }
+        if (!parts_.empty()) canvas->lastPart = sameOrder ? parts_[largest] : SDL_Rect{};
     }
     SDL_SetRenderTarget(renderer_, nullptr);
     std::swap(canvas->drawn, canvas->next);

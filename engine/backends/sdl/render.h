@@ -132,6 +132,8 @@ class FrameRenderer : public OverlayCanvas {
         SDL_Rect backdropPart{};
         std::size_t backdropCalls = 0;
         bool backdropValid = false;
+        // The largest part redrawn in the last frame.
+        SDL_Rect lastPart{};
     };
 
     // Makes the call now, or adds it to the list being kept.
