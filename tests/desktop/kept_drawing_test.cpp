@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ std::string compare(const Uint32* a, const Uint32* b, int w, int h) {
         }
     }
     return "";
+}
+
+// A picture made of the surface's pixels, as a pack's PNG file would give them.
+std::unique_ptr<engine::Texture> pictureOf(SDL_Surface* s, const char* name) {
+    std::vector<std::uint8_t> png(std::size_t(s->w) * std::size_t(s->h) * 4 + (1 << 16));
+    SDL_RWops* rw = SDL_RWFromMem(png.data(), int(png.size()));
+    EXPECT_EQ(IMG_SavePNG_RW(s, rw, 0), 0);
+    png.resize(std::size_t(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    return std::make_unique<engine::Texture>(name, png, s->w, s->h, false);
 }
 
 // Shapes of an overlay such as the grown-up gate, drawn over the frame.
@@ -191,11 +202,12 @@ TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
     // An overlay is drawn above the kept drawing, never into it.
     ASSERT_EQ(outputs.draw(director(), 0), "");
     ASSERT_EQ(outputs.draw(director()), "");
-    // The whole screen moving for a while, then only the cloud: drawn whole meanwhile, and the
-    // kept drawing brought up to date as soon as little changes again.
+    // The whole screen moving (further than its plain squares) for a while, then only the cloud:
+    // drawn whole meanwhile, and the kept drawing brought up to date as soon as little changes
+    // again.
     engine::Node* background = cloud->parent()->children().front().get();
     for (int k = 1; k <= 6; ++k) {
-        if (k <= 3) background->setPosition(480.0f + float(k) * 5, 320);
+        if (k <= 3) background->setPosition(480.0f + float(k) * 20, 320);
         cloud->setPosition(220.0f + float(k) * 3, 500);
         ASSERT_EQ(outputs.draw(director()), "") << "step " << k;
         if (k <= 3) {
@@ -254,6 +266,54 @@ TEST_F(KeptDrawing, TheMapsFloodMatchesAWholeRedraw) {
     }
 }
 
+// A large half see-through picture of one colour with a clear border, a blot and a thin line
+// moving in steps of every direction, under a cloud and over the menu's background: every frame
+// as drawn whole, and once its squares are known a small step redraws little more than its
+// edges and details.
+TEST_F(KeptDrawing, APlainPictureMovingInAnyDirectionMatchesAWholeRedraw) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 610, 420, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    const SDL_Rect body{6, 6, 598, 408}, blot{300, 170, 40, 30}, line{100, 77, 300, 1};
+    SDL_FillRect(s, &body, SDL_MapRGBA(s->format, 60, 120, 220, 176));
+    SDL_FillRect(s, &blot, SDL_MapRGBA(s->format, 250, 250, 250, 255));
+    SDL_FillRect(s, &line, SDL_MapRGBA(s->format, 20, 20, 20, 200));
+    const std::unique_ptr<engine::Texture> picture = pictureOf(s, "water.png");
+    SDL_FreeSurface(s);
+    engine::Sprite* cloud = runCloudScene();
+    engine::Node& scene = *director().runningScene();
+    engine::Sprite* water = scene.addChild(engine::Sprite::create("arrow.png"));
+    water->setTexture(picture.get());
+    water->setTextureRect({0, 0, 610, 420});
+    cloud->setLocalZOrder(1);
+    engine::Vec2 at{471, 300};
+    water->setPosition(at);
+    TwoOutputs outputs;
+    // The first step finds its squares, for the frames after.
+    for (int k = 0; k < 2; ++k) {
+        water->setPosition(at.x - float(1 - k), at.y);
+        runtime_->runFrames(1);
+        ASSERT_EQ(outputs.draw(director()), "") << "frame " << k;
+    }
+    // clang-format off
+    const struct { float dx, dy; int frames; } steps[] = {
+        {1, 0, 4}, {0, 1, 4}, {-1, -1, 4}, {3, -2, 4}, {-16, 5, 3}, {16, 16, 3}, {-17, 0, 2},
+        {0, 0, 2}, {0.5f, 0.25f, 4}};
+    // clang-format on
+    for (const auto& step : steps) {
+        for (int k = 0; k < step.frames; ++k) {
+            at = {at.x + step.dx, at.y + step.dy};
+            water->setPosition(at);
+            runtime_->runFrames(1);
+            ASSERT_EQ(outputs.draw(director()), "")
+                << "step " << step.dx << "," << step.dy << " frame " << k;
+            if (std::fabs(step.dx) <= 3 && std::fabs(step.dy) <= 3) {
+                EXPECT_LT(outputs.redrawnShare(), 0.3) << "step " << step.dx << "," << step.dy;
+            }
+        }
+    }
+}
+
 // A picture's texture destroyed and another made just after may get the very same address (as
 // the allocator has it): the kept drawing must not take the new picture's call for the old one's.
 TEST_F(KeptDrawing, APictureInPlaceOfADestroyedOneIsDrawn) {
@@ -262,13 +322,8 @@ TEST_F(KeptDrawing, APictureInPlaceOfADestroyedOneIsDrawn) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_NE(s, nullptr);
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
-        std::vector<std::uint8_t> png(1 << 16);
-        SDL_RWops* rw = SDL_RWFromMem(png.data(), int(png.size()));
-        ASSERT_EQ(IMG_SavePNG_RW(s, rw, 0), 0);
-        png.resize(std::size_t(SDL_RWtell(rw)));
-        SDL_RWclose(rw);
+        pictures.push_back(pictureOf(s, "square.png"));
         SDL_FreeSurface(s);
-        pictures.push_back(std::make_unique<engine::Texture>("square.png", png, 100, 100, false));
     }
     engine::Sprite* cloud = runCloudScene();
     cloud->setTexture(pictures[0].get());

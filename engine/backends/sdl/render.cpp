@@ -533,10 +533,15 @@ void FrameRenderer::drawFadeTiles(const Node* from, const Node* to, float progre
 
 namespace {
 
+// Runs of one picture's squares taken together as one moved copy, at most.
+constexpr std::size_t kMaxMovedRuns = 64;
+// Pictures whose plain squares are kept, at most.
+constexpr std::size_t kMaxPlainPictures = 32;
 // More parts than this are joined: each part walks the whole call list.
-constexpr std::size_t kMaxParts = 6;
-// Parts this close are joined into one.
-constexpr int kJoinDistance = 16;
+constexpr std::size_t kMaxParts = 12;
+// Parts are joined when their union adds no more pixels than this, or than a quarter of what
+// they hold.
+constexpr long long kJoinSlack = 32 * 32;
 // Frames a canvas no scene drew into is kept.
 constexpr std::uint64_t kCanvasIdleFrames = 120;
 // A part's backdrop is kept when it is at least this share of the output (1 in so many).
@@ -566,17 +571,20 @@ long long area(const SDL_Rect& r) {
     return isEmpty(r) ? 0 : (long long)r.w * r.h;
 }
 
-// Joins overlapping and close parts, then the cheapest pairs until few are left.
+// Joins parts whose union holds few pixels that neither holds (close or overlapping ones, not
+// two strips meeting at a corner), then the cheapest pairs until few are left.
 void joinParts(std::vector<SDL_Rect>& parts) {
     std::erase_if(parts, isEmpty);
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t i = 0; i < parts.size() && !joined; ++i) {
-            const SDL_Rect near{parts[i].x - kJoinDistance, parts[i].y - kJoinDistance,
-                                parts[i].w + 2 * kJoinDistance, parts[i].h + 2 * kJoinDistance};
             for (std::size_t j = i + 1; j < parts.size() && !joined; ++j) {
-                if (!overlap(near, parts[j])) continue;
-                parts[i] = unite(parts[i], parts[j]);
+                SDL_Rect both{};
+                SDL_IntersectRect(&parts[i], &parts[j], &both);
+                const SDL_Rect u = unite(parts[i], parts[j]);
+                const long long held = area(parts[i]) + area(parts[j]) - area(both);
+                if (area(u) - held > std::max(kJoinSlack, held / 4)) continue;
+                parts[i] = u;
                 parts.erase(parts.begin() + std::ptrdiff_t(j));
                 joined = true;
             }
@@ -706,14 +714,18 @@ void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* in
     }
 }
 
+void FrameRenderer::forgetReadBack() {
+    if (sourcesDestroyed_ == pictures_.destroyed()) return;
+    sources_.clear();
+    pendingSources_.clear();
+    sourceBytes_ = 0;
+    plainCells_.clear();
+    pendingPlain_.clear();
+    sourcesDestroyed_ = pictures_.destroyed();
+}
+
 const std::vector<std::uint32_t>* FrameRenderer::findSource(SDL_Texture* tex) {
-    if (sourcesDestroyed_ != pictures_.destroyed()) {
-        // A texture destroyed since may have left its address to another picture.
-        sources_.clear();
-        pendingSources_.clear();
-        sourceBytes_ = 0;
-        sourcesDestroyed_ = pictures_.destroyed();
-    }
+    forgetReadBack();
     for (const Source& s : sources_) {
         if (s.texture == tex) return &s.pixels;
     }
@@ -729,6 +741,187 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
         if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) continue;
         readSource(tex, w, h);
     }
+    std::vector<std::uint32_t> pixels;
+    while (!pendingPlain_.empty() && SDL_GetPerformanceCounter() < deadline) {
+        SDL_Texture* tex = pendingPlain_.back();
+        pendingPlain_.pop_back();
+        int w = 0, h = 0;
+        if (findPlainCells(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0 ||
+            !readPixels(tex, w, h, pixels)) {
+            continue;
+        }
+        PlainCells cells;
+        cells.texture = tex;
+        cells.width = w;
+        cells.height = h;
+        cells.columns = (w + kPlainCell - 1) / kPlainCell;
+        const int rows = (h + kPlainCell - 1) / kPlainCell;
+        cells.colour.assign(std::size_t(cells.columns) * std::size_t(rows), 0);
+        cells.plain.assign(cells.colour.size(), 1);
+        const auto shown = [](std::uint32_t p) { return p >> 24 == 0 ? 0u : p; };
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* row = pixels.data() + std::size_t(y) * std::size_t(w);
+            const std::size_t line = std::size_t(y / kPlainCell) * std::size_t(cells.columns);
+            for (int x = 0; x < w; ++x) {
+                const std::size_t k = line + std::size_t(x / kPlainCell);
+                const std::uint32_t p = shown(row[x]);
+                if (x % kPlainCell == 0 && y % kPlainCell == 0)
+                    cells.colour[k] = p;
+                else if (p != cells.colour[k])
+                    cells.plain[k] = 0;
+            }
+        }
+        if (plainCells_.size() >= kMaxPlainPictures) plainCells_.clear();
+        plainCells_.push_back(std::move(cells));
+    }
+}
+
+const FrameRenderer::PlainCells* FrameRenderer::findPlainCells(SDL_Texture* tex) {
+    forgetReadBack();
+    for (const PlainCells& c : plainCells_) {
+        if (c.texture == tex) return &c;
+    }
+    return nullptr;
+}
+
+bool FrameRenderer::movedCopy(const DrawCall& a, const DrawCall& b) {
+    return a.kind == DrawCall::Kind::Copy && b.kind == DrawCall::Kind::Copy && !a.drawWhole &&
+           !b.drawWhole && a.texture == b.texture && a.blend == SDL_BLENDMODE_BLEND &&
+           b.blend == SDL_BLENDMODE_BLEND && a.angle == 0.0 && b.angle == 0.0 &&
+           a.flip == SDL_FLIP_NONE && b.flip == SDL_FLIP_NONE &&
+           std::memcmp(&a.color, &b.color, sizeof a.color) == 0 &&
+           std::memcmp(&a.src, &b.src, sizeof a.src) == 0 &&
+           std::fabs(b.dst.x - a.dst.x) <= float(kPlainCell) &&
+           std::fabs(b.dst.y - a.dst.y) <= float(kPlainCell);
+}
+
+bool FrameRenderer::movedAlike(const DrawCall& a, const DrawCall& b, const DrawCall& c,
+                               const DrawCall& d) {
+    return movedCopy(c, d) && c.texture == a.texture &&
+           c.dst.x - float(c.src.x) == a.dst.x - float(a.src.x) &&
+           c.dst.y - float(c.src.y) == a.dst.y - float(a.src.y) &&
+           d.dst.x - c.dst.x == b.dst.x - a.dst.x && d.dst.y - c.dst.y == b.dst.y - a.dst.y &&
+           std::memcmp(&c.color, &a.color, sizeof a.color) == 0;
+}
+
+bool FrameRenderer::movedParts(const CallList& was, const CallList& now, std::size_t first,
+                               std::size_t end, std::vector<SDL_Rect>& parts) {
+    const DrawCall& a = was.calls[first];
+    const DrawCall& b = now.calls[first];
+    const PlainCells* cells = findPlainCells(a.texture);
+    if (!cells) {
+        if (std::find(pendingPlain_.begin(), pendingPlain_.end(), a.texture) ==
+            pendingPlain_.end()) {
+            pendingPlain_.push_back(a.texture);
+        }
+        return false;
+    }
+    constexpr int K = kPlainCell;
+    // Screen pixel p showed picture pixel p - o and now shows p - o - s.
+    const int ox = int(a.dst.x) - a.src.x, oy = int(a.dst.y) - a.src.y;
+    const int sx = int(b.dst.x) - int(a.dst.x), sy = int(b.dst.y) - int(a.dst.y);
+    SDL_Rect bounds = a.src;
+    const SDL_Rect picture{0, 0, cells->width, cells->height};
+    for (std::size_t i = first; i < end; ++i) {
+        const SDL_Rect& src = was.calls[i].src;
+        if (!holds(picture, src)) return false;
+        // Each picture pixel drawn once: the calls are the see-through squares' runs.
+        for (std::size_t j = first; j < i; ++j) {
+            if (overlap(was.calls[j].src, src)) return false;
+        }
+        bounds = unite(bounds, src);
+    }
+    const auto floorDiv = [](int v) { return v >= 0 ? v / K : -((-v + K - 1) / K); };
+    // Picture pixels q where the calls show something then or now: bounds, and bounds + s.
+    const SDL_Rect moved{bounds.x + sx, bounds.y + sy, bounds.w, bounds.h};
+    const SDL_Rect reach = unite(bounds, moved);
+    const int cx0 = floorDiv(reach.x) - 1, cy0 = floorDiv(reach.y) - 1;
+    const int cx1 = floorDiv(reach.x + reach.w - 1) + 1, cy1 = floorDiv(reach.y + reach.h - 1) + 1;
+    const int cw = cx1 - cx0 + 1, ch = cy1 - cy0 + 1;
+    movedPlain_.assign(std::size_t(cw) * std::size_t(ch), 0);
+    movedColour_.assign(movedPlain_.size(), 0);
+    // Each square as the calls show it: nothing, one colour, or mixed.
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            const SDL_Rect square{cx * K, cy * K, K, K};
+            long long covered = 0;
+            for (std::size_t i = first; i < end; ++i) {
+                SDL_Rect in;
+                if (SDL_IntersectRect(&square, &was.calls[i].src, &in)) covered += area(in);
+            }
+            const bool inside = cx >= 0 && cy >= 0 && cx < cells->columns && cy * K < cells->height;
+            const std::size_t c =
+                inside ? std::size_t(cy) * std::size_t(cells->columns) + std::size_t(cx) : 0;
+            const bool clear = inside && cells->plain[c] && cells->colour[c] == 0;
+            const std::size_t k = std::size_t(cy - cy0) * std::size_t(cw) + std::size_t(cx - cx0);
+            if (covered == 0 || clear) {
+                movedPlain_[k] = 1;
+            } else if (covered == (long long)K * K && inside && cells->plain[c]) {
+                movedPlain_[k] = 1;
+                movedColour_[k] = cells->colour[c];
+            }
+        }
+    }
+    // A square of picture pixels shows the same through the move when it and the squares its
+    // pixels came from are plain in one colour; the others are redrawn, in runs along a row.
+    const SDL_Rect out{0, 0, outW_, outH_};
+    const std::size_t firstPart = parts.size();
+    for (int cy = cy0 + 1; cy < cy1; ++cy) {
+        const int ny0 = floorDiv(cy * K - sy), ny1 = floorDiv(cy * K + K - 1 - sy);
+        int run = 0;
+        for (int cx = cx0 + 1; cx <= cx1; ++cx) {
+            bool calm = cx < cx1;
+            if (calm) {
+                const std::size_t k =
+                    std::size_t(cy - cy0) * std::size_t(cw) + std::size_t(cx - cx0);
+                const int nx0 = floorDiv(cx * K - sx), nx1 = floorDiv(cx * K + K - 1 - sx);
+                calm = movedPlain_[k] != 0;
+                for (int ny = ny0; ny <= ny1 && calm; ++ny) {
+                    for (int nx = nx0; nx <= nx1 && calm; ++nx) {
+                        const std::size_t n =
+                            std::size_t(ny - cy0) * std::size_t(cw) + std::size_t(nx - cx0);
+                        calm = movedPlain_[n] && movedColour_[n] == movedColour_[k];
+                    }
+                }
+            }
+            if (!calm && cx < cx1) {
+                ++run;
+                continue;
+            }
+            if (run == 0) continue;
+            SDL_Rect part{(cx - run) * K + ox, cy * K + oy, run * K, K};
+            run = 0;
+            if (!SDL_IntersectRect(&part, &out, &part)) continue;
+            // Under the same run of the row above: one taller part.
+            bool grown = false;
+            for (std::size_t k = firstPart; k < parts.size() && !grown; ++k) {
+                SDL_Rect& p = parts[k];
+                grown = p.x == part.x && p.w == part.w && p.y + p.h == part.y;
+                if (grown) p.h += part.h;
+            }
+            if (!grown) parts.push_back(part);
+        }
+    }
+    return true;
+}
+
+bool FrameRenderer::readPixels(SDL_Texture* tex, int w, int h, std::vector<std::uint32_t>& out) {
+    SDL_Texture* was = SDL_GetRenderTarget(renderer_);
+    SDL_Texture* copy =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) return false;
+    out.resize(std::size_t(w) * std::size_t(h));
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const SDL_Rect all{0, 0, w, h};
+    const bool read =
+        SDL_SetRenderTarget(renderer_, copy) == 0 &&
+        SDL_RenderCopy(renderer_, tex, &all, &all) == 0 &&
+        SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, was);
+    SDL_DestroyTexture(copy);
+    return read;
 }
 
 const std::vector<std::uint32_t>* FrameRenderer::readSource(SDL_Texture* tex, int w, int h) {
@@ -738,25 +931,9 @@ const std::vector<std::uint32_t>* FrameRenderer::readSource(SDL_Texture* tex, in
         sources_.clear();
         sourceBytes_ = 0;
     }
-    // Drawn unblended into a picture of its own format and read from there.
-    SDL_Texture* was = SDL_GetRenderTarget(renderer_);
-    SDL_Texture* copy =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!copy) return nullptr;
     Source source;
     source.texture = tex;
-    source.pixels.resize(std::size_t(w) * std::size_t(h));
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    const SDL_Rect all{0, 0, w, h};
-    const bool read = SDL_SetRenderTarget(renderer_, copy) == 0 &&
-                      SDL_RenderCopy(renderer_, tex, &all, &all) == 0 &&
-                      SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888,
-                                           source.pixels.data(), w * 4) == 0;
-    SDL_SetRenderTarget(renderer_, was);
-    SDL_DestroyTexture(copy);
-    if (!read) return nullptr;
+    if (!readPixels(tex, w, h, source.pixels)) return nullptr;
     sourceBytes_ += bytes;
     sources_.push_back(std::move(source));
     return &sources_.back().pixels;
@@ -862,11 +1039,29 @@ bool FrameRenderer::changedParts(const Canvas& canvas, std::vector<SDL_Rect>& pa
     changes_.clear();
     sameOrder = n == m;
     if (n == m) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (sameCall(was.calls[i], was, now.calls[i], now)) continue;
-            parts.push_back(was.calls[i].box);
-            parts.push_back(now.calls[i].box);
-            changes_.push_back({i, unite(was.calls[i].box, now.calls[i].box)});
+        for (std::size_t i = 0; i < n;) {
+            if (sameCall(was.calls[i], was, now.calls[i], now)) {
+                ++i;
+                continue;
+            }
+            // The runs of one picture's shown squares, all moved alike, change only where
+            // what shows through the move differs.
+            std::size_t end = i + 1;
+            if (movedCopy(was.calls[i], now.calls[i])) {
+                while (end < n && end - i < kMaxMovedRuns &&
+                       movedAlike(was.calls[i], now.calls[i], was.calls[end], now.calls[end])) {
+                    ++end;
+                }
+            }
+            const bool known =
+                movedCopy(was.calls[i], now.calls[i]) && movedParts(was, now, i, end, parts);
+            for (; i < end; ++i) {
+                if (!known) {
+                    parts.push_back(was.calls[i].box);
+                    parts.push_back(now.calls[i].box);
+                }
+                changes_.push_back({i, unite(was.calls[i].box, now.calls[i].box)});
+            }
         }
         return true;
     }

@@ -143,6 +143,34 @@ class FrameRenderer : public OverlayCanvas {
     // Draws an upright 1:1 copy at an opacity under full with our own blend, pixel for pixel as
     // SDL's much slower one; false when the call or the target is not of the kind it handles.
     bool blendFadedCopy(const DrawCall& call);
+    // For a picture that moves as a 1:1 copy: each square of kPlainCell pixels whose pixels all
+    // have one colour (see-through ones counting as 0), and that colour, so that a move redraws
+    // only where what shows changes.
+    struct PlainCells {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        int columns = 0;
+        std::vector<std::uint32_t> colour;
+        std::vector<std::uint8_t> plain;
+    };
+    static constexpr int kPlainCell = 16;
+    // The squares of a picture read back already, or null.
+    const PlainCells* findPlainCells(SDL_Texture* tex);
+    // An upright 1:1 blended copy on whole pixels, moved by at most a plain square each way
+    // and otherwise the same.
+    static bool movedCopy(const DrawCall& was, const DrawCall& now);
+    // Whether the copy c (now d) is of a's picture, placed and moved as a (now b).
+    static bool movedAlike(const DrawCall& a, const DrawCall& b, const DrawCall& c,
+                           const DrawCall& d);
+    // Adds the parts of the output where the calls first to end (copies of one picture, each
+    // moved by the same whole pixels) change what shows; false when that is not known.
+    bool movedParts(const CallList& was, const CallList& now, std::size_t first, std::size_t end,
+                    std::vector<SDL_Rect>& parts);
+    // Forgets pictures read back once a texture was destroyed (its address may be reused).
+    void forgetReadBack();
+    // Draws tex unblended into a picture of its own and reads its ARGB8888 pixels from there.
+    bool readPixels(SDL_Texture* tex, int w, int h, std::vector<std::uint32_t>& out);
     // The ARGB8888 pixels of an uploaded picture read back already, or null.
     const std::vector<std::uint32_t>* findSource(SDL_Texture* tex);
     // Reads them back now; null when they cannot be.
@@ -242,6 +270,11 @@ class FrameRenderer : public OverlayCanvas {
     };
     std::vector<Source> sources_;
     std::vector<SDL_Texture*> pendingSources_;
+    std::vector<PlainCells> plainCells_;
+    std::vector<SDL_Texture*> pendingPlain_;
+    // The squares around a moved picture as the calls show them: plain or not, and the colour.
+    std::vector<std::uint8_t> movedPlain_;
+    std::vector<std::uint32_t> movedColour_;
     std::size_t sourceBytes_ = 0;
     std::uint64_t sourcesDestroyed_ = 0;
     // Its results go up through this, of the output's size and the target's format.
