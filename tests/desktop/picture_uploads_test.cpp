@@ -35,16 +35,39 @@ bool countingDecoder(std::span<const std::uint8_t> bytes, engine::Image& out) {
     return true;
 }
 
+// Pixels that differ in every channel, so a colour swapped or a row shifted shows: the
+// pictures 130 pixels high have a see-through 64-pixel square at the top left and half
+// see-through pixels, the others are opaque.
+bool patternDecoder(std::span<const std::uint8_t> bytes, engine::Image& out) {
+    ++gDecodes;
+    if (!engine::readPngSize(bytes, out.width, out.height)) return false;
+    const bool seeThrough = out.height == 130;
+    out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            std::uint8_t* p = &out.rgba[(std::size_t(y) * std::size_t(out.width) + x) * 4];
+            p[0] = std::uint8_t(x);
+            p[1] = std::uint8_t(y * 3);
+            p[2] = std::uint8_t(x * 5 + y);
+            p[3] = !seeThrough ? 255 : x < 64 && y < 64 ? 0 : std::uint8_t(100 + x % 100);
+        }
+    }
+    return true;
+}
+
 class PictureUploadsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dalewick-uploads-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        for (const char* name : {"a1.png", "a2.png", "b1.png", "c1.png", "c2.png", "c3.png"}) {
+        for (const char* name :
+             {"a1.png", "a2.png", "b1.png", "c1.png", "c2.png", "c3.png", "p1.png", "p2.png"}) {
             // The c pictures are each over a frame's share of uploads of an incoming screen.
             const int side = name[0] == 'c' ? kLargeSide : kSide;
-            SDL_Surface* s =
-                SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+            // The p pictures are for patternDecoder: p1 has see-through parts, p2 none.
+            const int w = name[0] == 'p' ? 200 : side;
+            const int h = name[0] == 'p' ? (name[1] == '1' ? 130 : 131) : side;
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
             ASSERT_NE(s, nullptr);
             SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 40, 255));
             ASSERT_EQ(IMG_SavePNG(s, (dir_ / name).c_str()), 0);
@@ -193,3 +216,94 @@ TEST_F(PictureUploadsTest, AScreenPreparedAgainIsDecodedAheadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texels of an uploaded texture, as straight RGBA rows.
+std::vector<std::uint8_t> texels(SDL_Renderer* renderer, SDL_Surface* surface,
+                                 const engine::sdl::Upload& up) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetTextureBlendMode(up.texture, SDL_BLENDMODE_NONE);
+    const SDL_Rect all{0, 0, up.width, up.height};
+    SDL_RenderCopy(renderer, up.texture, nullptr, &all);
+    SDL_SetTextureBlendMode(up.texture, SDL_BLENDMODE_BLEND);
+    SDL_RenderFlush(renderer);
+    std::vector<std::uint8_t> out;
+    const auto* px = static_cast<const std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < up.height; ++y) {
+        const std::uint8_t* row = px + std::size_t(y) * std::size_t(surface->pitch);
+        out.insert(out.end(), row, row + std::size_t(up.width) * 4);
+    }
+    return out;
+}
+
+}  // namespace
+
+// However a picture reaches its upload (decoded there, or ahead on worker threads for the first
+// screen, an incoming one or a screen shown at once), the texture holds the same texels with the
+// same opacity and see-through squares, the decoded copy is let go, and a texture dropped and
+// uploaded again is the same once more.
+TEST_F(PictureUploadsTest, PicturesDecodedAheadGoUpAsThoseDecodedAtTheUpload) {
+    engine::setImageDecoder(&patternDecoder);
+    enum class Path { AtUpload, FirstScreen, Incoming, ShownAtOnce };
+    const std::pair<Path, const char*> paths[] = {{Path::AtUpload, "at the upload"},
+                                                  {Path::FirstScreen, "first screen"},
+                                                  {Path::Incoming, "incoming screen"},
+                                                  {Path::ShownAtOnce, "shown at once"}};
+    for (const char* name : {"p1.png", "p2.png"}) {
+        std::vector<std::uint8_t> expected;
+        for (const auto& [path, what] : paths) {
+            SCOPED_TRACE(std::string(name) + ", " + what);
+            const engine::Texture* t = texture(name);
+            // A second picture, as a screen has several (one alone is decoded at the upload).
+            auto scene = engine::Scene::create();
+            scene->addChild(engine::Sprite::create(name));
+            scene->addChild(engine::Sprite::create("a1.png"));
+            // Each way starts from a picture not decoded and never uploaded.
+            for (const char* n : {name, "a1.png"}) {
+                texture(n)->takeImage();
+                texture(n)->backendData.reset();
+            }
+            engine::sdl::PictureUploads uploads(renderer_);
+            uploads.setReleaseDecoded(true);
+            gDecodes = 0;
+            if (path == Path::FirstScreen) engine::sdl::decodeTreeInBackground(*scene).get();
+            if (path == Path::Incoming) {
+                uploads.prepareAhead(*scene);
+                uploads.finishAhead(SDL_GetPerformanceCounter() +
+                                    60 * SDL_GetPerformanceFrequency());
+            }
+            if (path == Path::ShownAtOnce) uploads.decodeAhead(scene.get());
+            const engine::sdl::Upload up = uploads.upload(t);
+            ASSERT_NE(up.texture, nullptr);
+            EXPECT_EQ(gDecodes, path == Path::AtUpload ? 1 : 2);
+            EXPECT_EQ(up.width, 200);
+            EXPECT_EQ(up.height, name[1] == '1' ? 130 : 131);
+            EXPECT_EQ(up.opaque, name[1] == '2');
+            if (name[1] == '1') {
+                // 4 by 3 squares; only the top left one shows nothing.
+                ASSERT_NE(up.shownTiles, nullptr);
+                EXPECT_EQ(*up.shownTiles,
+                          (std::vector<std::uint8_t>{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+            } else {
+                EXPECT_EQ(up.shownTiles, nullptr);
+            }
+            const std::vector<std::uint8_t> got = texels(renderer_, surface_, up);
+            // Let go once uploaded: asking for the pixels decodes them again.
+            const int before = gDecodes;
+            const engine::Image& decoded = t->image();
+            EXPECT_EQ(gDecodes, before + 1);
+            EXPECT_EQ(got, decoded.rgba);
+            if (expected.empty()) expected = got;
+            EXPECT_EQ(got, expected);
+            // Dropped (its screen gone, no budget) and uploaded again: the same texels.
+            uploads.trim({}, 0);
+            EXPECT_EQ(uploads.size(), 0u);
+            const engine::sdl::Upload again = uploads.upload(t);
+            ASSERT_NE(again.texture, nullptr);
+            EXPECT_EQ(again.opaque, up.opaque);
+            EXPECT_EQ(texels(renderer_, surface_, again), expected);
+        }
+    }
+}

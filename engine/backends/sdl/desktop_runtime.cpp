@@ -398,12 +398,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
     // Touches reach the game as touches; their mouse copies would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log("desktop", std::string("cannot open a window: ") + SDL_GetError());
-        return 1;
-    }
     sdl::installImageDecoder();
-    stage("sdl");
 
     int status = 0;
     {
@@ -413,17 +408,23 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         seedRandom(options.seed);
         director->audio().setBackend(sdl::makeMixerAudio(director->assets()));
 
+        // The game is launched before the display is opened, so that the first screen's
+        // pictures decode while the video system starts and the window is made.
         app.initGLContextAttrs();
         if (!app.applicationDidFinishLaunching()) {
             log("desktop", "the game did not start");
             status = 1;
         }
         stage("launched");
-        // The first screen's pictures decode while the window and its drawing surface are made.
         std::future<void> firstPictures;
         if (status == 0 && director->runningScene()) {
             firstPictures = sdl::decodeTreeInBackground(*director->runningScene());
         }
+        if (status == 0 && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            log("desktop", std::string("cannot open a window: ") + SDL_GetError());
+            status = 1;
+        }
+        stage("sdl");
         const std::string title = director->view() ? director->view()->title() : "Dalewick";
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
@@ -446,8 +447,9 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             SDL_RenderPresent(renderer);
             SDL_PumpEvents();
         }
-        if (firstPictures.valid()) firstPictures.wait();
         stage("window");
+        if (firstPictures.valid()) firstPictures.wait();
+        stage("pictures");
         if (status == 0) {
             if (GLView* view = director->view()) {
                 int w = 0, h = 0;

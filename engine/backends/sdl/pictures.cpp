@@ -10,6 +10,11 @@
 #include <string>
 #include <thread>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/menu.h"
@@ -39,6 +44,64 @@ std::vector<std::uint8_t> shownTiles(const Image& image) {
     }
     if (std::find(shown.begin(), shown.end(), 0) == shown.end()) return {};
     return shown;
+}
+
+// What a texture's backend slot holds here: the token its uploads are known by and, between a
+// worker's decoding and the upload, the pixels already in the texture's order.
+struct Ready {
+    bool prepared = false;
+    bool opaque = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> shownTiles;
+};
+
+// Whether a picture's decoded pixels may be handed over from the texture: not a stand-in box,
+// which is kept so a failing picture is reported once (nor any picture of the box's size).
+bool mayTakePixels(const Texture& texture, const Image& decoded) {
+    const bool standInSized =
+        decoded.width == int(kStandInSize.width) && decoded.height == int(kStandInSize.height);
+    return !texture.isStandIn() && !standInSized && decoded.width == texture.pixelsWide() &&
+           decoded.height == texture.pixelsHigh();
+}
+
+// Turns straight RGBA into the uploaded order, ARGB8888, in place; true when every pixel is
+// fully opaque.
+bool toUploadOrder(Image& image) {
+    const std::size_t bytes = std::size_t(image.width) * std::size_t(image.height) * 4;
+    std::uint8_t* px = image.rgba.data();
+    bool opaque = true;
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        opaque = opaque && px[i + 3] == 255;
+        if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) std::swap(px[i], px[i + 2]);
+    }
+    if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN) {
+        std::vector<std::uint8_t> argb(bytes);
+        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, px, image.width * 4,
+                          SDL_PIXELFORMAT_ARGB8888, argb.data(), image.width * 4);
+        image.rgba.swap(argb);
+    }
+    return opaque;
+}
+
+// Decodes a picture and, with take, moves its pixels out of the texture into its slot, already
+// in the uploaded order and looked through, so that what is left for the upload itself is the
+// copy into the texture. Runs on a worker while nothing else touches the texture.
+void decodeForUpload(const Texture* texture, bool take) {
+    const Image& decoded = texture->image();
+    if (!take || !mayTakePixels(*texture, decoded)) return;
+    const std::size_t bytes = std::size_t(decoded.width) * std::size_t(decoded.height) * 4;
+    if (decoded.width <= 0 || decoded.height <= 0 || decoded.rgba.size() < bytes) return;
+    auto ready = std::make_shared<Ready>();
+    Image image = texture->takeImage();
+    ready->opaque = toUploadOrder(image);
+    if (!ready->opaque) ready->shownTiles = shownTiles(image);
+    ready->width = image.width;
+    ready->height = image.height;
+    ready->pixels = std::move(image.rgba);
+    ready->prepared = true;
+    texture->backendData = std::move(ready);
 }
 
 bool decodeWithSdlImage(std::span<const std::uint8_t> bytes, Image& out) {
@@ -97,17 +160,43 @@ void collectTextures(const Node& node, std::vector<const Texture*>& out) {
     for (const auto& child : node.children()) collectTextures(*child, out);
 }
 
-// Threads for decoding count pictures: no more than there are pictures, at most eight.
-std::size_t decodeThreads(std::size_t count) {
-    return std::min<std::size_t>(
-        count, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+// The cores this process may run on (a process pinned to two of sixteen has two).
+std::size_t usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return std::size_t(n);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Decodes every picture, each by exactly one thread, this one included, and waits for all.
-void decodeAll(const std::vector<const Texture*>& pictures) {
+// Threads for decoding count pictures: no more than there are pictures or cores, at most
+// eight; spare leaves that many cores to the frames (and the display server) going on.
+std::size_t decodeThreads(std::size_t count, std::size_t spare = 0) {
+    const std::size_t cores = usableCores();
+    const std::size_t threads = cores > spare ? cores - spare : 1;
+    return std::min<std::size_t>(count, std::clamp<std::size_t>(threads, 1, 8));
+}
+
+// Work ahead of need runs only on time the frames and the display server leave over: a
+// decoder taking a core from them would make the frame it shares the core with late.
+void yieldToFrames() {
+#if defined(__linux__)
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+#endif
+}
+
+// Decodes every picture, each by exactly one thread, this one included, and waits for all;
+// with take, ready for an upload that lets the decoded pixels go (decodeForUpload).
+void decodeAll(const std::vector<const Texture*>& pictures, bool take) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < pictures.size();) pictures[k]->image();
+        for (std::size_t k; (k = next.fetch_add(1)) < pictures.size();)
+            decodeForUpload(pictures[k], take);
     };
     const std::size_t threads = decodeThreads(pictures.size());
     std::vector<std::thread> workers;
@@ -139,7 +228,7 @@ std::future<void> decodeTreeInBackground(const Node& root) {
     }
     return std::async(std::launch::async, [pending] {
         const DecodeThreadEnd end;
-        decodeAll(*pending);
+        decodeAll(*pending, true);
     });
 }
 
@@ -172,7 +261,7 @@ void PictureUploads::decodeAhead(const Node* root) {
         pending.push_back(t);
     }
     if (pending.size() < 2) return;
-    decodeAll(pending);
+    decodeAll(pending, releaseDecoded_);
 }
 
 void PictureUploads::prepareAhead(const Node& scene) {
@@ -189,14 +278,15 @@ void PictureUploads::prepareAhead(const Node& scene) {
         job->textures.push_back(t);
     }
     if (job->textures.empty()) return;
-    const std::size_t threads = decodeThreads(job->textures.size());
+    const std::size_t threads = decodeThreads(job->textures.size(), 1);
     AheadJob* j = job.get();
+    const bool take = releaseDecoded_;
     for (std::size_t i = 0; i < threads; ++i) {
-        j->workers.push_back(std::async(std::launch::async, [j] {
+        j->workers.push_back(std::async(std::launch::async, [j, take] {
             const DecodeThreadEnd end;
-            for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();) {
-                j->textures[k]->image();
-            }
+            yieldToFrames();
+            for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();)
+                decodeForUpload(j->textures[k], take);
         }));
     }
     ahead_ = std::move(job);
@@ -242,7 +332,7 @@ void PictureUploads::preload(const Node& root) {
 }
 
 Upload PictureUploads::upload(const Texture* texture) {
-    if (!texture->backendData) texture->backendData = std::make_shared<int>(0);
+    if (!texture->backendData) texture->backendData = std::make_shared<Ready>();
     auto it = textures_.find(texture);
     if (it != textures_.end()) {
         if (it->second.token.lock() == texture->backendData) {
@@ -270,15 +360,26 @@ Upload PictureUploads::upload(const Texture* texture) {
     if (mayLeaveOut && aheadBytesThisFrame_ >= kAheadBytesPerFrame) return {};
     // Pixels let go are decoded again should the texture be dropped. A stand-in box is kept,
     // so a picture that fails is reported once; so is any picture of the box's size.
-    const Image& decoded = texture->image();
-    const bool standInSized =
-        decoded.width == int(kStandInSize.width) && decoded.height == int(kStandInSize.height);
-    const bool own = releaseDecoded_ && !texture->isStandIn() && !standInSized &&
-                     decoded.width == texture->pixelsWide() &&
-                     decoded.height == texture->pixelsHigh();
-    Image image = own ? texture->takeImage() : decoded;
+    auto& ready = *static_cast<Ready*>(texture->backendData.get());
+    Image image;
+    bool opaque = false;
+    std::vector<std::uint8_t> tiles;
+    const bool prepared = ready.prepared;
+    if (prepared) {
+        ready.prepared = false;
+        image.width = ready.width;
+        image.height = ready.height;
+        image.rgba = std::move(ready.pixels);
+        opaque = ready.opaque;
+        tiles = std::move(ready.shownTiles);
+        ready.pixels = {};
+        ready.shownTiles = {};
+    } else {
+        const Image& decoded = texture->image();
+        image =
+            releaseDecoded_ && mayTakePixels(*texture, decoded) ? texture->takeImage() : decoded;
+    }
     SDL_Texture* tex = nullptr;
-    bool opaque = !image.rgba.empty();
     const std::size_t bytes = std::size_t(image.width) * std::size_t(image.height) * 4;
     if (image.width > 0 && image.height > 0 && image.rgba.size() >= bytes) {
         // ARGB8888 is the window surface's own order, which the software renderer blends with
@@ -286,23 +387,16 @@ Upload PictureUploads::upload(const Texture* texture) {
         tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                 image.width, image.height);
         if (tex) {
-            std::uint8_t* px = image.rgba.data();
-            for (std::size_t i = 0; i < bytes; i += 4) {
-                opaque = opaque && px[i + 3] == 255;
-                if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) std::swap(px[i], px[i + 2]);
-            }
-            if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN) {
-                std::vector<std::uint8_t> argb(bytes);
-                SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, px,
-                                  image.width * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
-                                  image.width * 4);
-                image.rgba.swap(argb);
+            if (!prepared) {
+                opaque = toUploadOrder(image);
+                if (!opaque) tiles = shownTiles(image);
             }
             SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             bytes_ += bytes;
             if (ahead) aheadBytesThisFrame_ += bytes;
         } else {
+            opaque = true;
             for (std::size_t i = 3; opaque && i < image.rgba.size(); i += 4)
                 opaque = image.rgba[i] == 255;
             log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
@@ -316,7 +410,7 @@ Upload PictureUploads::upload(const Texture* texture) {
                  image.width,
                  image.height,
                  frame_,
-                 tex && !opaque ? shownTiles(image) : std::vector<std::uint8_t>{}};
+                 tex && !opaque ? std::move(tiles) : std::vector<std::uint8_t>{}};
     return {tex, opaque, image.width, image.height, u.shownTiles.empty() ? nullptr : &u.shownTiles};
 }
 
