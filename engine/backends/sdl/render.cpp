@@ -1410,7 +1410,9 @@ void FrameRenderer::fillPolygon(std::span<const Vec2> ring, Color c) {
     }
     DrawCall call;
     call.kind = DrawCall::Kind::Polygon;
-    call.blend = SDL_BLENDMODE_BLEND;
+    // Blended, SDL fills each triangle into a picture of its own first and blends that; at full
+    // opacity the blend gives the colour itself, so the same pixels are filled directly.
+    call.blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     call.color = color;
     submit(call, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
 }
