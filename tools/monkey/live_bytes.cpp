@@ -31,6 +31,8 @@ void* operator new(std::size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
     if (p == nullptr) throw std::bad_alloc();
     dalewick::monkey::liveBytes().bytes += malloc_usable_size(p);
+    ++dalewick::monkey::liveBytes().calls;
+    ++dalewick::monkey::liveBytes().calls;
     return p;
 }
 

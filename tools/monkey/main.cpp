@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scenes/screens.h"
@@ -171,10 +173,30 @@ void printCounts(const dalewick::monkey::Counts& c) {
     std::printf("nodes %zu, actions %zu, listeners %zu", c.nodes, c.actions, c.listeners);
 }
 
+// glibc keeps up to seven freed chunks of each small size per thread, wherever they lie; after
+// each state read those are the soak's own JSON, and the pages under them moved the resident
+// figure by up to 24 KiB from one sample to the next on screens that allocate nothing. The
+// soak runs again without that cache (the setting is read only at start), so that its
+// resident memory is the game's. Where it cannot, it goes on as it is.
+void withoutThreadCache(char** argv) {
+    constexpr std::string_view kSetting = "glibc.malloc.tcache_count=0";
+    const char* now = std::getenv("GLIBC_TUNABLES");
+    if (now != nullptr && std::string_view(now).find(kSetting) != std::string_view::npos) return;
+    const std::string tunables = now != nullptr && *now != '\0'
+                                     ? std::string(now) + ":" + std::string(kSetting)
+                                     : std::string(kSetting);
+    if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
+    execv("/proc/self/exe", argv);
+}
+
 int runSoak(const Args& args) {
     namespace m = dalewick::monkey;
     const auto frames = std::uint64_t(*args.soakHours * double(m::kFramesPerHour) + 0.5);
     const auto every = std::max<std::uint64_t>(std::uint64_t(args.everyMinutes * 3600 + 0.5), 1);
+    // A buffer of its own for what the runs print: stdio would take one from the heap at the
+    // first line, after the first sample, and that page would count as growth.
+    static char out[BUFSIZ];
+    std::setvbuf(stdout, out, _IOLBF, sizeof out);
     int failures = 0;
     for (const std::string& screen : args.screens) {
         for (const bool monkey : {false, true}) {
@@ -247,7 +269,10 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    if (args->soakHours) return runSoak(*args);
+    if (args->soakHours) {
+        withoutThreadCache(argv);
+        return runSoak(*args);
+    }
     std::size_t streams = 0;
     std::size_t sent = 0;
     std::size_t failures = 0;

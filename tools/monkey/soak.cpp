@@ -1,11 +1,14 @@
 #include "tools/monkey/soak.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -201,11 +204,19 @@ void fillHostWindow() {
 
 std::size_t residentKiB() {
     malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("RssAnon:", 0) == 0) return std::strtoull(line.c_str() + 8, nullptr, 10);
-    }
-    return 0;
+    // Read into the stack: a stream's buffer taken from the heap would touch pages just handed
+    // back, in whichever gap it lands, and be counted as the game's.
+    char text[4096];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::size_t size = 0;
+    for (ssize_t n;
+         size < sizeof text - 1 && (n = read(fd, text + size, sizeof text - 1 - size)) > 0;)
+        size += std::size_t(n);
+    close(fd);
+    text[size] = '\0';
+    const char* found = std::strstr(text, "\nRssAnon:");
+    return found ? std::strtoull(found + 10, nullptr, 10) : 0;
 }
 
 std::size_t heapKiB() {
@@ -238,8 +249,15 @@ SoakRun soak(const SoakOptions& options) {
         readEveryPicture();
         fillHostWindow();
     }
-    // Room for every sample first, so that the soak's own list does not grow as it runs.
+    // Room for every sample first, and the screen's place in each half, so that the soak's own
+    // lists do not grow as it runs.
     run.samples.reserve(options.frames / every + 1);
+    if (!run.screen.empty()) {
+        const std::string name(run.screen);
+        run.firstHalf[name];
+        run.secondHalf[name];
+        run.warmUpMost[name];
+    }
     Json state;
     Counts counts;
     SoakSample sample;

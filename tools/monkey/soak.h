@@ -99,6 +99,8 @@ std::size_t heapKiB();
 // pages, so it stays the same when nothing is kept. Not counted in other programs.
 struct LiveBytes {
     std::atomic<std::size_t> bytes{0};
+    // Calls of operator new so far.
+    std::atomic<std::size_t> calls{0};
     bool counted = false;
 };
 LiveBytes& liveBytes();
