@@ -41,8 +41,16 @@ bool RecordingHost::isMissing(std::string_view name) const {
 void RecordingHost::record(const MethodRef& m, std::string_view arg) {
     if (const std::size_t i = indexOf(m.name); i < counts_.size()) ++counts_[i];
     ++total_;
-    if (log_.size() == kKept) log_.pop_front();
-    log_.push_back({std::string(m.name), std::string(arg)});
+    // The oldest call's strings carry the newest, so that a host asked every frame (the
+    // loading screen) does not allocate every frame.
+    Call call;
+    if (log_.size() == kKept) {
+        call = std::move(log_.front());
+        log_.pop_front();
+    }
+    call.name.assign(m.name);
+    call.arg.assign(arg);
+    log_.push_back(std::move(call));
 }
 
 bool RecordingHost::callVoid(const MethodRef& m) {
