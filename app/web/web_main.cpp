@@ -96,6 +96,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dalewick_forget_times() {
     engine::forgetWebFrameTimes();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE double dalewick_whole_redraw_differs() {
+    return double(engine::webWholeRedrawDiffers());
+}
+
 // The page's test hook: the host's panel on top, the link behind the gate, and where the keys
 // of the gate's task are, in its order (design space).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dalewick_panels() {

@@ -76,8 +76,9 @@ const std::string* screenClass(const Node* scene) {
 }
 
 struct FrameTimes {
-    std::vector<float> work;  // milliseconds spent in the frame's own callback
-    std::vector<float> gap;   // milliseconds since the frame before
+    std::vector<float> work;      // milliseconds spent in the frame's own callback
+    std::vector<float> gap;       // milliseconds since the frame before
+    std::vector<float> redrawn;   // the share of the buffer's pixels drawn
 };
 
 class WebRuntime {
@@ -95,7 +96,8 @@ class WebRuntime {
         attrs.stencil = false;
         attrs.antialias = false;
         attrs.premultipliedAlpha = false;
-        attrs.preserveDrawingBuffer = false;
+        // Kept between frames: a frame redraws only where it differs from the one before.
+        attrs.preserveDrawingBuffer = true;
         attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
         const char* canvas = options_.canvas.c_str();
         resizeCanvas();
@@ -135,6 +137,7 @@ class WebRuntime {
     std::string stateJson() const;
     void hold(bool held) { held_ = held; }
     void forgetTimes() { times_.clear(); }
+    long long wholeRedrawDiffers() { return contextLost_ ? -1 : renderer_->wholeRedrawDiffers(); }
     void step(int frames) {
         for (int k = 0; k < frames && !director_->hasEnded(); ++k) {
             director_->mainLoop(kStepSeconds);
@@ -195,11 +198,12 @@ class WebRuntime {
         if (!(options_.overlay && options_.overlay->coversWindow()))
             renderer_->drawFrame(*director_);
         if (options_.overlay) options_.overlay->draw(*renderer_);
-        renderer_->flush();
+        renderer_->finish();
         const double end = emscripten_get_now();
         if (firstFrameAt_ < 0) firstFrameAt_ = end;
         ++frames_;
-        record(float(end - begin), float(gap));
+        if (renderer_->redrawnShare() > 0) lastRedrawn_ = renderer_->redrawnShare();
+        record(float(end - begin), float(gap), float(renderer_->redrawnShare()));
         // Pictures going up or a new screen: what comes next says nothing of the buffer's size.
         if (renderer_.get() != pacedRenderer_ || renderer_->uploads() != pacedUploads_ ||
             director_->runningScene() != pacedScene_) {
@@ -219,12 +223,13 @@ class WebRuntime {
         sceneStart_ = clock_;
     }
 
-    void record(float work, float gap) {
+    void record(float work, float gap, float redrawn) {
         const std::string* cls =
             director_->transition() ? nullptr : screenClass(director_->activeScene());
         FrameTimes& t = times_[cls ? *cls : std::string("-")];
         if (t.work.size() >= kKeptFrames) return;
         t.work.push_back(work);
+        t.redrawn.push_back(redrawn);
         if (gap > 0) t.gap.push_back(gap);
     }
 
@@ -334,6 +339,8 @@ class WebRuntime {
     // last frame's own work in milliseconds.
     web::FramePace pace_;
     double pixelRatio_ = 1.0;
+    // The share of the buffer redrawn by the last frame that drew anything.
+    double lastRedrawn_ = 1.0;
     double lastWork_ = 0;
     // The renderer, its uploads and the scene of the frame before, to tell pictures going up.
     const web::WebGLRenderer* pacedRenderer_ = nullptr;
@@ -400,12 +407,14 @@ std::string WebRuntime::stateJson() const {
     j += ",\"drawCalls\":" + std::to_string(renderer_->drawCalls());
     j += ",\"quads\":" + std::to_string(renderer_->quads());
     j += ",\"overdraw\":" + number(renderer_->overdraw());
+    j += ",\"redrawn\":" + number(lastRedrawn_);
     j += ",\"times\":{";
     bool firstScreen = true;
     for (const auto& [screen, t] : times_) {
         if (!firstScreen) j += ",";
         firstScreen = false;
-        j += quoted(screen) + ":{\"work\":" + summary(t.work) + ",\"gap\":" + summary(t.gap) + "}";
+        j += quoted(screen) + ":{\"work\":" + summary(t.work) + ",\"gap\":" + summary(t.gap) +
+             ",\"redrawn\":" + summary(t.redrawn) + "}";
     }
     j += "},\"nodes\":[";
     bool firstNode = true;
@@ -477,6 +486,10 @@ void stepWebClock(int frames) {
 
 void forgetWebFrameTimes() {
     if (gRuntime) gRuntime->forgetTimes();
+}
+
+long long webWholeRedrawDiffers() {
+    return gRuntime ? gRuntime->wholeRedrawDiffers() : -1;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -48,6 +49,9 @@ constexpr std::size_t kBatchVertices = 6 * 4096;
 
 std::size_t gTextures = 0;
 unsigned gRenderers = 0;
+// Textures deleted so far: a kept frame naming one of them (or a new texture given its name)
+// is not compared with.
+std::uint64_t gDeleted = 0;
 
 GLuint compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -186,9 +190,25 @@ void WebGLRenderer::begin(int width, int height, Size design) {
     designH_ = design.height > 0 ? design.height : kDesignSize.height;
     sx_ = float(outW_) / designW;
     sy_ = float(outH_) / designH_;
+    batch_.clear();
+    runs_.clear();
+    quadRuns_.clear();
+    keeping_ = true;
+    drawCalls_ = 0;
+    quads_ = 0;
+    fill_ = 0;
+}
+
+void WebGLRenderer::startOutput(const PixelBox* box) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, outW_, outH_);
-    glDisable(GL_SCISSOR_TEST);
+    if (box) {
+        glEnable(GL_SCISSOR_TEST);
+        // The GL counts rows from the bottom.
+        glScissor(box->x0, outH_ - box->y1, box->x1 - box->x0, box->y1 - box->y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glUseProgram(program_);
@@ -196,11 +216,112 @@ void WebGLRenderer::begin(int width, int height, Size design) {
     glUniform2f(scaleUniform_, 2.0f / float(outW_), 2.0f / float(outH_));
     blendSet_ = false;
     boundTexture_ = 0;
-    batch_.clear();
-    runs_.clear();
-    drawCalls_ = 0;
-    quads_ = 0;
-    fill_ = 0;
+}
+
+void WebGLRenderer::drawAsItComes() {
+    if (!keeping_) return;
+    keeping_ = false;
+    kept_ = false;
+    startOutput(nullptr);
+}
+
+bool WebGLRenderer::sameQuad(std::size_t was, std::size_t now) const {
+    const Run& a = keptRuns_[keptQuadRuns_[was]];
+    const Run& b = runs_[quadRuns_[now]];
+    return a.texture == b.texture && a.blend == b.blend &&
+           std::memcmp(&keptBatch_[was * 6], &batch_[now * 6], 6 * sizeof(Vertex)) == 0;
+}
+
+void WebGLRenderer::finish() {
+    if (!keeping_) {
+        flush();
+        glDisable(GL_SCISSOR_TEST);
+        redrawn_ = 1.0;
+        return;
+    }
+    const PixelBox all{0, 0, outW_, outH_};
+    const auto boxOf = [this](const std::vector<Vertex>& list, std::size_t quad) {
+        return boxAround(&list[quad * 6], 6, outW_, outH_);
+    };
+    parts_.clear();
+    const bool compared = kept_ && keptW_ == outW_ && keptH_ == outH_ && keptDeleted_ == gDeleted;
+    if (compared) {
+        changedParts(
+            keptQuadRuns_.size(), quadRuns_.size(),
+            [this](std::size_t i, std::size_t j) { return sameQuad(i, j); },
+            [&](std::size_t i) { return boxOf(keptBatch_, i); },
+            [&](std::size_t j) { return boxOf(batch_, j); }, parts_);
+        joinParts(parts_, kMostParts);
+    }
+    std::swap(batch_, keptBatch_);
+    std::swap(runs_, keptRuns_);
+    std::swap(quadRuns_, keptQuadRuns_);
+    kept_ = true;
+    keptW_ = outW_;
+    keptH_ = outH_;
+    keptDeleted_ = gDeleted;
+    long long redrawn = 0;
+    for (const PixelBox& part : parts_) redrawn += part.area();
+    redrawn_ = compared ? std::min(1.0, double(redrawn) / double(all.area())) : 1.0;
+    if (!compared || (parts_.size() == 1 && parts_[0] == all)) {
+        startOutput(nullptr);
+        drawBatch(keptBatch_, keptRuns_);
+        return;
+    }
+    // Nothing changed: no call at all, so the canvas is not marked as drawn.
+    if (parts_.empty()) return;
+    // Each part is cleared and drawn again by the quads that reach into it, in their order;
+    // their vertices go up at once.
+    quadBoxes_.resize(keptQuadRuns_.size());
+    for (std::size_t q = 0; q < quadBoxes_.size(); ++q) quadBoxes_[q] = boxOf(keptBatch_, q);
+    partBatch_.clear();
+    partRuns_.clear();
+    partEnds_.clear();
+    for (const PixelBox& part : parts_) {
+        const std::size_t firstRun = partRuns_.size();
+        for (std::size_t q = 0; q < quadBoxes_.size(); ++q) {
+            if (!quadBoxes_[q].overlaps(part)) continue;
+            const Run& run = keptRuns_[keptQuadRuns_[q]];
+            if (partRuns_.size() == firstRun || partRuns_.back().texture != run.texture ||
+                !(partRuns_.back().blend == run.blend)) {
+                partRuns_.push_back({run.texture, run.blend, GLint(partBatch_.size()), 0});
+            }
+            partBatch_.insert(partBatch_.end(), keptBatch_.begin() + std::ptrdiff_t(q * 6),
+                              keptBatch_.begin() + std::ptrdiff_t(q * 6 + 6));
+            partRuns_.back().count += 6;
+        }
+        partEnds_.push_back(partRuns_.size());
+    }
+    startOutput(&parts_[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(partBatch_.size() * sizeof(Vertex)), partBatch_.data(),
+                 GL_STREAM_DRAW);
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+        const PixelBox& part = parts_[k];
+        if (k > 0) {
+            glScissor(part.x0, outH_ - part.y1, part.x1 - part.x0, part.y1 - part.y0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        drawRuns(std::span(partRuns_).subspan(run, partEnds_[k] - run));
+        run = partEnds_[k];
+    }
+    quads_ += partBatch_.size() / 6;
+    glDisable(GL_SCISSOR_TEST);
+}
+
+long long WebGLRenderer::wholeRedrawDiffers() {
+    if (!kept_ || keptW_ != outW_ || keptH_ != outH_) return -1;
+    const std::size_t bytes = std::size_t(outW_) * std::size_t(outH_) * 4;
+    std::vector<std::uint8_t> before(bytes), after(bytes);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, outW_, outH_, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+    startOutput(nullptr);
+    drawBatch(keptBatch_, keptRuns_);
+    glReadPixels(0, 0, outW_, outH_, GL_RGBA, GL_UNSIGNED_BYTE, after.data());
+    long long differ = 0;
+    for (std::size_t k = 0; k < bytes; k += 4) differ += std::memcmp(&before[k], &after[k], 4) != 0;
+    return differ;
 }
 
 Vec2 WebGLRenderer::toPixels(Vec2 p) const {
@@ -228,6 +349,7 @@ const WebGLRenderer::Upload* WebGLRenderer::upload(const Texture* texture) {
         [](Upload* u) {
             glDeleteTextures(1, &u->texture);
             --gTextures;
+            ++gDeleted;
             delete u;
         });
     if (!opaque) findEmptyTiles(image, *up);
@@ -260,10 +382,25 @@ void WebGLRenderer::flush() {
         runs_.clear();
         return;
     }
+    drawBatch(batch_, runs_);
+    // What comes next goes on in the same state.
+    const Run last = runs_.back();
+    runs_.clear();
+    batch_.clear();
+    runs_.push_back({last.texture, last.blend, 0, 0});
+}
+
+void WebGLRenderer::drawBatch(const std::vector<Vertex>& batch, const std::vector<Run>& runs) {
+    if (batch.empty()) return;
     // The whole batch goes up at once, in a fresh buffer, then one draw per run of quads.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(Vertex)), batch.data(),
                  GL_STREAM_DRAW);
-    for (const Run& run : runs_) {
+    drawRuns(runs);
+    quads_ += batch.size() / 6;
+}
+
+void WebGLRenderer::drawRuns(std::span<const Run> runs) {
+    for (const Run& run : runs) {
         if (run.count == 0) continue;
         if (run.texture != boundTexture_) {
             glBindTexture(GL_TEXTURE_2D, run.texture);
@@ -283,17 +420,12 @@ void WebGLRenderer::flush() {
         glDrawArrays(GL_TRIANGLES, run.first, run.count);
         ++drawCalls_;
     }
-    quads_ += batch_.size() / 6;
-    // What comes next goes on in the same state.
-    const Run last = runs_.back();
-    runs_.clear();
-    batch_.clear();
-    runs_.push_back({last.texture, last.blend, 0, 0});
 }
 
 void WebGLRenderer::pushQuad(const Vertex (&v)[4]) {
     if (runs_.empty()) return;  // no texture chosen: nothing to draw it with
-    if (batch_.size() + 6 > kBatchVertices) flush();
+    // A kept frame is batched whole, to be compared.
+    if (!keeping_ && batch_.size() + 6 > kBatchVertices) flush();
     // Its area (off-screen parts too), for the overdraw figure.
     double area = 0;
     for (int k = 0; k < 4; ++k)
@@ -301,11 +433,13 @@ void WebGLRenderer::pushQuad(const Vertex (&v)[4]) {
     fill_ += std::abs(area) * 0.5;
     for (int k : {0, 1, 2, 0, 2, 3}) batch_.push_back(v[k]);
     runs_.back().count += 6;
+    if (keeping_) quadRuns_.push_back(std::uint32_t(runs_.size() - 1));
 }
 
 void WebGLRenderer::drawFrame(const Director& director) {
     const TransitionState* t = director.transition();
     if (t && t->kind != TransitionKind::None && t->from && t->to) {
+        drawAsItComes();
         const float p = std::clamp(t->progress(), 0.0f, 1.0f);
         if (p <= 0.0f) {
             drawScene(t->from, 1.0f);

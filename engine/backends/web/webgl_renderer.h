@@ -5,8 +5,10 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "changed_area.h"
 #include "draw_list.h"
 #include "engine/desktop.h"
 #include "engine/math.h"
@@ -33,8 +35,15 @@ class WebGLRenderer : public OverlayCanvas {
     void begin(int width, int height, Size design);
     // Draws what the player sees now: the active scene, or both scenes of a transition.
     void drawFrame(const Director& director);
-    // Sends what is batched to the context (the frame's end, or before the target changes).
-    void flush();
+    // Ends the frame. A frame without a transition is kept: the next one redraws only the box
+    // where it differs (the buffer must be preserved between frames), or nothing when it draws
+    // the same, so the browser has no new pixels to take.
+    void finish();
+    // For tests: redraws the kept frame whole and counts the pixels that differ from what the
+    // buffer held (what the redraws of its parts left there); -1 when no frame is kept.
+    long long wholeRedrawDiffers();
+    // The share of the buffer's pixels drawn in the last frame (0 for a frame that drew nothing).
+    double redrawnShare() const { return redrawn_; }
     // Uploads every picture of the tree under root now, before a frame needs it.
     void preload(const Node& root);
     // Textures held now.
@@ -77,8 +86,26 @@ class WebGLRenderer : public OverlayCanvas {
         bool on = false;
         bool operator==(const Blend&) const = default;
     };
+    // Quads of the batch in a row sharing a texture and a blend.
+    struct Run {
+        GLuint texture = 0;
+        Blend blend;
+        GLint first = 0;
+        GLsizei count = 0;
+    };
 
     const Upload* upload(const Texture* texture);
+    // Sets the context up for drawing on the buffer, then clears the box (all of it if null).
+    void startOutput(const PixelBox* box);
+    // Sends what is batched to the context (before the target changes, or the frame's end).
+    void flush();
+    void drawBatch(const std::vector<Vertex>& batch, const std::vector<Run>& runs);
+    // Draws runs of the batch sent last.
+    void drawRuns(std::span<const Run> runs);
+    // Leaves keeping: the frame is drawn as it comes (a transition draws off-screen).
+    void drawAsItComes();
+    // Quad i of the kept frame and of this one draw the same pixels.
+    bool sameQuad(std::size_t was, std::size_t now) const;
     void use(GLuint texture, Blend blend);
     void drawNode(const Node& node, const Affine& world, float alpha);
     void drawQuad(const Affine& world, const Vec2 (&pos)[4], const Vec2 (&uv)[4], float texW,
@@ -113,14 +140,28 @@ class WebGLRenderer : public OverlayCanvas {
     Blend blend_;
     bool blendSet_ = false;
     // The quads waiting to be drawn, and the runs of them sharing a texture and a blend.
-    struct Run {
-        GLuint texture = 0;
-        Blend blend;
-        GLint first = 0;
-        GLsizei count = 0;
-    };
     std::vector<Vertex> batch_;
     std::vector<Run> runs_;
+    // Whether this frame is batched whole to compare with the kept one, and that frame: its
+    // vertices, runs, each quad's run, the buffer's size, and the textures deleted before it.
+    bool keeping_ = false;
+    std::vector<std::uint32_t> quadRuns_;
+    bool kept_ = false;
+    std::vector<Vertex> keptBatch_;
+    std::vector<Run> keptRuns_;
+    std::vector<std::uint32_t> keptQuadRuns_;
+    int keptW_ = 0;
+    int keptH_ = 0;
+    std::uint64_t keptDeleted_ = 0;
+    double redrawn_ = 1.0;
+    // The parts of the buffer redrawn this frame (each a pass of draws: a few), the boxes of
+    // the kept quads, and the quads reaching into one part.
+    static constexpr std::size_t kMostParts = 6;
+    std::vector<PixelBox> parts_;
+    std::vector<PixelBox> quadBoxes_;
+    std::vector<Vertex> partBatch_;
+    std::vector<Run> partRuns_;
+    std::vector<std::size_t> partEnds_;
     std::vector<DrawItem> drawList_;
     std::size_t textureCount_ = 0;
     std::size_t uploads_ = 0;

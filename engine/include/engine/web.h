@@ -44,5 +44,8 @@ void stepWebClock(int frames);
 // For a page's test hook: drops the frame times kept so far, so a spell of frames can be
 // measured on its own.
 void forgetWebFrameTimes();
+// For a page's test hook: redraws the last frame whole and counts the pixels that differ from
+// what its redraw of only the changed parts left; -1 when there is no frame to compare.
+long long webWholeRedrawDiffers();
 
 }  // namespace engine

@@ -238,6 +238,22 @@ async function looksNative(page, raw, screen, args, out, name = screen) {
   return d;
 }
 
+// Moves a held screen on a few frames at a time; after each, the buffer, drawn again only where
+// a frame differed from the one before, must hold exactly what a whole redraw of the frame
+// gives. Returns the least share of the buffer a frame redrew.
+async function redrawnInParts(page, raw, screen) {
+  let least = 1;
+  for (let k = 0; k < 4; ++k) {
+    await step(page, raw, 5);
+    const differ = await raw.evaluate(() => Module._dalewick_whole_redraw_differs());
+    if (differ < 0) throw new Failed(`${screen}: no frame kept to compare with a whole redraw`);
+    if (differ > 0)
+      throw new Failed(`${screen}: ${differ} pixels redrawn in parts differ from a whole redraw`);
+    least = Math.min(least, (await page.state()).redrawn);
+  }
+  return least;
+}
+
 // A screen as a player arrives on it, running on its own with the test asking nothing: its
 // frames over eight seconds, after a second to put its pictures up.
 async function measureScreen(context, base, screen) {
@@ -250,7 +266,8 @@ async function measureScreen(context, base, screen) {
   const t = shown.times[screen];
   if (!t) throw new Failed(`${screen} left for ${shown.scene} while measured`);
   console.log(`  ${screen} at ${shown.canvas.join("x")} pixels, ${shown.drawCalls} draws, ` +
-    `each pixel drawn ${shown.overdraw.toFixed(2)} times: frame work ms ${f(t.work)}; ` +
+    `each pixel drawn ${shown.overdraw.toFixed(2)} times, ` +
+    `${(t.redrawn.mean * 100).toFixed(1)}% of them redrawn a frame: frame work ms ${f(t.work)}; ` +
     `between frames ms ${f(t.gap)} (${t.gap.count} frames)`);
   if (errors.length) throw new Failed(`${screen}: the page reported ${errors.join("; ")}`);
   await raw.close();
@@ -268,11 +285,15 @@ async function everyScreen(context, base, args, out, report) {
     console.log(`${screen}: first frame ${first.firstFrameMs.toFixed(0)} ms`);
     await step(page, raw, 90);
     const d = await looksNative(page, raw, screen, args, out);
+    const parts = await redrawnInParts(page, raw, screen);
+    console.log(`${screen}: redrawn in parts as a whole redraw draws it, ` +
+      `down to ${(parts * 100).toFixed(1)}% of the buffer a frame`);
     let shown = await page.state();
     if (errors.length) throw new Failed(`${screen}: the page reported ${errors.join("; ")}`);
     await raw.close();
     if (args.measure) shown = await measureScreen(context, base, screen);
-    report.screens[screen] = { ...d, firstFrameMs: first.firstFrameMs, canvas: shown.canvas,
+    report.screens[screen] = { ...d, leastRedrawn: parts, firstFrameMs: first.firstFrameMs,
+      canvas: shown.canvas,
       pixelRatio: shown.pixelRatio, times: shown.times[screen] };
   }
 }
@@ -406,6 +427,9 @@ async function main() {
   let step = "every screen";
   try {
     await everyScreen(context, url, args, out, report);
+    // Else the comparison above shows nothing of drawing in parts.
+    if (Object.values(report.screens).every((s) => s.leastRedrawn >= 1))
+      throw new Failed("no screen redrew only a part of a frame");
 
     step = "the main menu";
     const { page: p, raw, errors } = await openPage(context, url);
