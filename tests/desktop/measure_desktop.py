@@ -53,6 +53,8 @@ class Process:
         self.frames = {}          # scene -> list of microseconds
         self.replacing = []       # (from, to, microseconds)
         self.last_frame = None
+        # (scene, [total, events, update, draw, present]) of every frame over the budget
+        self.long = []
         self.textures = []
         self.cond = threading.Condition()
         threading.Thread(target=self._read, daemon=True).start()
@@ -70,6 +72,8 @@ class Process:
                         self.first_frame = (now - self.started) * 1000.0
                     self.last_frame = us
                     self.frames.setdefault(self.scene, []).append(us)
+                    if us > 8000:
+                        self.long.append((self.scene, [int(v) for v in line.split()[2:7]]))
                 elif line.startswith("scene "):
                     new = line[6:]
                     if self.last_frame is not None and self.scene != "(first frame)":
@@ -275,6 +279,7 @@ def main():
 
     screens = {}
     replacing = []
+    long_frames = []
     first = []
     peaks = []
     logs = []
@@ -286,6 +291,7 @@ def main():
         p, status, reached = walk(args.binary, label, target, screens, log)
         first.append(p.first_frame)
         replacing.extend(p.replacing)
+        long_frames.extend(p.long)
         if reached:
             peaks.append((target, screens[target].peak))
         print(f"{target}: exit {status}, first frame {p.first_frame:.0f} ms", flush=True)
@@ -328,6 +334,10 @@ def main():
         worst[(a, b)] = max(worst.get((a, b), 0), us)
     for (a, b), us in sorted(worst.items()):
         print(f"  {a} -> {b}: {us/1000:.2f} ms")
+    print("the player's frames over 8 ms (ms: total = events + update + draw + present):")
+    for scene, parts in long_frames:
+        total, *rest = (v / 1000 for v in parts)
+        print(f"  {scene:<22} {total:5.2f} = " + " + ".join(f"{v:.2f}" for v in rest))
     print("memory (MiB): resident on the screen, peak of the run so far; reference's peak:")
     for scene, s in sorted(screens.items(), key=lambda kv: str(kv[0])):
         if s.rss is None:
