@@ -250,6 +250,33 @@ TEST_F(KeptDrawing, AFadingPictureBetweenStillOnesMatchesAWholeRedraw) {
     }
 }
 
+// Pictures coming and going (faded out, shown again, added) between others that move: every
+// frame as drawn whole, and only what came, went or moved redrawn.
+TEST_F(KeptDrawing, PicturesComingAndGoingBetweenMovingOnesRedrawOnlyThem) {
+    runCloudScene();
+    engine::Node& scene = *director().runningScene();
+    const auto add = [&](const char* file, float x, float y) {
+        engine::Sprite* s = scene.addChild(engine::Sprite::create(file));
+        s->setPosition(x, y);
+        return s;
+    };
+    engine::Sprite* before = add("arrow.png", 150, 150);
+    engine::Sprite* going = add("lake scene/net/1.png", 480, 320);
+    engine::Sprite* after = add("home.png", 800, 500);
+    TwoOutputs outputs;
+    for (int frame = 0; frame < 24; ++frame) {
+        before->setPosition(150.0f + float(frame) * 2, 150);
+        after->setPosition(800, 500.0f - float(frame));
+        going->setOpacity(frame % 6 < 3 ? 255 : 0);
+        if (frame == 13) add("arrow.png", 300, 450);
+        runtime_->runFrames(1);
+        ASSERT_EQ(outputs.draw(director()), "") << "frame " << frame;
+        if (frame > 0) {
+            EXPECT_LT(outputs.redrawnShare(), 0.3) << "frame " << frame;
+        }
+    }
+}
+
 // The map's flood: a large see-through picture sweeping across the whole map under the items
 // and trees, then fading out, every frame as drawn whole.
 TEST_F(KeptDrawing, TheMapsFloodMatchesAWholeRedraw) {

@@ -533,6 +533,8 @@ void FrameRenderer::drawFadeTiles(const Node* from, const Node* to, float progre
 
 namespace {
 
+// Calls looked ahead for the same call when calls came or went.
+constexpr std::size_t kLookAhead = 8;
 // Runs of one picture's squares taken together as one moved copy, at most.
 constexpr std::size_t kMaxMovedRuns = 64;
 // Pictures whose plain squares are kept, at most.
@@ -959,7 +961,8 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     // The target's format and size: a canvas, or the window's own surface.
     Uint32 format = 0;
     int targetW = 0, targetH = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (target) {
         if (SDL_QueryTexture(target, &format, nullptr, &targetW, &targetH) != 0) return false;
     } else {
         SDL_Window* window = SDL_RenderGetWindow(renderer_);
@@ -984,6 +987,15 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
         }
         return false;
     }
+    blendRows_.resize(std::size_t(seen.w) * std::size_t(seen.h));
+    if (SDL_RenderReadPixels(renderer_, &seen, format, blendRows_.data(), seen.w * 4) != 0)
+        return false;
+    const std::uint32_t* from = source->data() + std::size_t(seen.y - inPicture.y) * texW +
+                                std::size_t(seen.x - inPicture.x);
+    blendFaded(from, texW, blendRows_.data(), seen.w, seen.w, seen.h, call.color.a,
+               format == SDL_PIXELFORMAT_ARGB8888);
+    // The read drew what was queued for the canvas, so its pixels can be written in place.
+    if (target) return SDL_UpdateTexture(target, &seen, blendRows_.data(), seen.w * 4) == 0;
     if (!blendOut_ || blendOutFormat_ != format || blendOutW_ < targetW || blendOutH_ < targetH) {
         if (blendOut_) SDL_DestroyTexture(blendOut_);
         blendOut_ =
@@ -994,13 +1006,6 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
         if (!blendOut_) return false;
         SDL_SetTextureBlendMode(blendOut_, SDL_BLENDMODE_NONE);
     }
-    blendRows_.resize(std::size_t(seen.w) * std::size_t(seen.h));
-    if (SDL_RenderReadPixels(renderer_, &seen, format, blendRows_.data(), seen.w * 4) != 0)
-        return false;
-    const std::uint32_t* from = source->data() + std::size_t(seen.y - inPicture.y) * texW +
-                                std::size_t(seen.x - inPicture.x);
-    blendFaded(from, texW, blendRows_.data(), seen.w, seen.w, seen.h, call.color.a,
-               format == SDL_PIXELFORMAT_ARGB8888);
     const SDL_Rect at{0, 0, seen.w, seen.h};
     return SDL_UpdateTexture(blendOut_, &at, blendRows_.data(), seen.w * 4) == 0 &&
            SDL_RenderCopy(renderer_, blendOut_, &at, &seen) == 0;
@@ -1065,16 +1070,27 @@ bool FrameRenderer::changedParts(const Canvas& canvas, std::vector<SDL_Rect>& pa
         }
         return true;
     }
-    // Calls came or went: what lies between the same first and the same last calls changed.
-    std::size_t head = 0;
-    while (head < std::min(n, m) && sameCall(was.calls[head], was, now.calls[head], now)) ++head;
-    std::size_t tail = 0;
-    while (tail < std::min(n, m) - head &&
-           sameCall(was.calls[n - 1 - tail], was, now.calls[m - 1 - tail], now)) {
-        ++tail;
+    // Calls came or went (a picture faded out, one added): the lists lined up in order, a call
+    // matched to the same call a few places on in the other list, else taken as changed. A
+    // pixel outside the parts then sees the same calls in the same order.
+    std::size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && sameCall(was.calls[i], was, now.calls[j], now)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        std::size_t gone = 0, came = 0;
+        for (std::size_t k = 1; k <= kLookAhead && gone == 0 && came == 0; ++k) {
+            if (j < m && i + k < n && sameCall(was.calls[i + k], was, now.calls[j], now))
+                gone = k;
+            else if (i < n && j + k < m && sameCall(was.calls[i], was, now.calls[j + k], now))
+                came = k;
+        }
+        if (gone == 0 && came == 0) gone = came = 1;
+        for (; gone > 0 && i < n; --gone) parts.push_back(was.calls[i++].box);
+        for (; came > 0 && j < m; --came) parts.push_back(now.calls[j++].box);
     }
-    for (std::size_t i = head; i < n - tail; ++i) parts.push_back(was.calls[i].box);
-    for (std::size_t i = head; i < m - tail; ++i) parts.push_back(now.calls[i].box);
     return true;
 }
 
