@@ -147,6 +147,13 @@ class KeptDrawing : public ::testing::Test {
         return cloud;
     }
 
+    // Adds a picture to the running scene, over what is there.
+    engine::Sprite* add(const char* file, float x, float y) {
+        engine::Sprite* s = director().runningScene()->addChild(engine::Sprite::create(file));
+        s->setPosition(x, y);
+        return s;
+    }
+
     std::unique_ptr<engine::HeadlessRuntime> runtime_;
 };
 
@@ -223,12 +230,6 @@ TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
 // or a new picture over it is drawn all the same.
 TEST_F(KeptDrawing, AFadingPictureBetweenStillOnesMatchesAWholeRedraw) {
     runCloudScene();
-    engine::Node& scene = *director().runningScene();
-    const auto add = [&](const char* file, float x, float y) {
-        engine::Sprite* s = scene.addChild(engine::Sprite::create(file));
-        s->setPosition(x, y);
-        return s;
-    };
     engine::Sprite* below = add("arrow.png", 150, 540);
     engine::Sprite* fading = add("lake scene/net/1.png", 150, 540);
     engine::Sprite* above = add("home.png", 170, 530);
@@ -254,12 +255,6 @@ TEST_F(KeptDrawing, AFadingPictureBetweenStillOnesMatchesAWholeRedraw) {
 // frame as drawn whole, and only what came, went or moved redrawn.
 TEST_F(KeptDrawing, PicturesComingAndGoingBetweenMovingOnesRedrawOnlyThem) {
     runCloudScene();
-    engine::Node& scene = *director().runningScene();
-    const auto add = [&](const char* file, float x, float y) {
-        engine::Sprite* s = scene.addChild(engine::Sprite::create(file));
-        s->setPosition(x, y);
-        return s;
-    };
     engine::Sprite* before = add("arrow.png", 150, 150);
     engine::Sprite* going = add("lake scene/net/1.png", 480, 320);
     engine::Sprite* after = add("home.png", 800, 500);
