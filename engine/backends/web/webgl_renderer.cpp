@@ -175,6 +175,8 @@ WebGLRenderer::WebGLRenderer() : generation_(++gRenderers) {
 }
 
 WebGLRenderer::~WebGLRenderer() {
+    if (backdropTexture_) glDeleteTextures(1, &backdropTexture_);
+    if (backdrop_) glDeleteFramebuffers(1, &backdrop_);
     if (targetTexture_) glDeleteTextures(1, &targetTexture_);
     if (target_) glDeleteFramebuffers(1, &target_);
     if (white_) glDeleteTextures(1, &white_);
@@ -199,7 +201,39 @@ void WebGLRenderer::begin(int width, int height, Size design) {
     fill_ = 0;
 }
 
-void WebGLRenderer::startOutput(const PixelBox* box) {
+bool WebGLRenderer::makeBackdrop() {
+    if (backdrop_ && backdropTextureW_ == outW_ && backdropTextureH_ == outH_) return true;
+    if (backdropTexture_) glDeleteTextures(1, &backdropTexture_);
+    if (!backdrop_) glGenFramebuffers(1, &backdrop_);
+    backdropTexture_ = makeTexture(outW_, outH_, nullptr);
+    boundTexture_ = 0;
+    backdropTextureW_ = outW_;
+    backdropTextureH_ = outH_;
+    backdropValid_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, backdrop_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backdropTexture_,
+                           0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (complete) return true;
+    glDeleteTextures(1, &backdropTexture_);
+    glDeleteFramebuffers(1, &backdrop_);
+    backdropTexture_ = backdrop_ = 0;
+    backdropTextureW_ = backdropTextureH_ = 0;
+    return false;
+}
+
+void WebGLRenderer::copyPart(GLuint from, GLuint to, const PixelBox& part) {
+    // Pixel for pixel: both are of the buffer's size, rows counted from the bottom.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    const int y0 = outH_ - part.y1, y1 = outH_ - part.y0;
+    glBlitFramebuffer(part.x0, y0, part.x1, y1, part.x0, y0, part.x1, y1, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void WebGLRenderer::startOutput(const PixelBox* box, bool clear) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, outW_, outH_);
     if (box) {
@@ -210,7 +244,7 @@ void WebGLRenderer::startOutput(const PixelBox* box) {
         glDisable(GL_SCISSOR_TEST);
     }
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (clear) glClear(GL_COLOR_BUFFER_BIT);
     glUseProgram(program_);
     glBindVertexArray(vao_);
     glUniform2f(scaleUniform_, 2.0f / float(outW_), 2.0f / float(outH_));
@@ -253,6 +287,18 @@ void WebGLRenderer::finish() {
             [&](std::size_t j) { return boxOf(batch_, j); }, parts_);
         joinParts(parts_, kMostParts);
     }
+    // The largest part may start from what the quads unchanged under it left there, kept
+    // from an earlier frame: a picture fading over still ones redraws only what lies over it.
+    std::size_t big = 0, head = 0;
+    for (std::size_t k = 1; k < parts_.size(); ++k)
+        if (parts_[k].area() > parts_[big].area()) big = k;
+    if (compared && !parts_.empty() && keptQuadRuns_.size() == quadRuns_.size()) {
+        const PixelBox& part = parts_[big];
+        while (head < quadRuns_.size() &&
+               (sameQuad(head, head) ||
+                !(boxOf(keptBatch_, head).overlaps(part) || boxOf(batch_, head).overlaps(part))))
+            ++head;
+    }
     std::swap(batch_, keptBatch_);
     std::swap(runs_, keptRuns_);
     std::swap(quadRuns_, keptQuadRuns_);
@@ -264,12 +310,19 @@ void WebGLRenderer::finish() {
     for (const PixelBox& part : parts_) redrawn += part.area();
     redrawn_ = compared ? std::min(1.0, double(redrawn) / double(all.area())) : 1.0;
     if (!compared || (parts_.size() == 1 && parts_[0] == all)) {
+        backdropValid_ = false;
         startOutput(nullptr);
         drawBatch(keptBatch_, keptRuns_);
         return;
     }
     // Nothing changed: no call at all, so the canvas is not marked as drawn.
     if (parts_.empty()) return;
+    const bool fromBackdrop = backdropValid_ && backdropPart_ == parts_[big] &&
+                              backdropQuads_ <= head && backdropW_ == outW_ && backdropH_ == outH_;
+    const std::size_t skip = fromBackdrop ? backdropQuads_ : 0;
+    const std::size_t keepAt = !fromBackdrop && head > 0 && makeBackdrop() ? head : 0;
+    if (!fromBackdrop) backdropValid_ = false;
+    std::size_t keepRun = 0;
     // Each part is cleared and drawn again by the quads that reach into it, in their order;
     // their vertices go up at once.
     quadBoxes_.resize(keptQuadRuns_.size());
@@ -277,9 +330,11 @@ void WebGLRenderer::finish() {
     partBatch_.clear();
     partRuns_.clear();
     partEnds_.clear();
-    for (const PixelBox& part : parts_) {
-        const std::size_t firstRun = partRuns_.size();
-        for (std::size_t q = 0; q < quadBoxes_.size(); ++q) {
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+        const PixelBox& part = parts_[k];
+        std::size_t firstRun = partRuns_.size();
+        for (std::size_t q = k == big ? skip : 0; q < quadBoxes_.size(); ++q) {
+            if (k == big && keepAt && q == keepAt) firstRun = keepRun = partRuns_.size();
             if (!quadBoxes_[q].overlaps(part)) continue;
             const Run& run = keptRuns_[keptQuadRuns_[q]];
             if (partRuns_.size() == firstRun || partRuns_.back().texture != run.texture ||
@@ -290,17 +345,30 @@ void WebGLRenderer::finish() {
                               keptBatch_.begin() + std::ptrdiff_t(q * 6 + 6));
             partRuns_.back().count += 6;
         }
+        if (k == big && keepAt && keepRun == 0 && keepAt >= quadBoxes_.size())
+            keepRun = partRuns_.size();
         partEnds_.push_back(partRuns_.size());
     }
-    startOutput(&parts_[0]);
+    startOutput(&parts_[0], false);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(partBatch_.size() * sizeof(Vertex)), partBatch_.data(),
                  GL_STREAM_DRAW);
     std::size_t run = 0;
     for (std::size_t k = 0; k < parts_.size(); ++k) {
         const PixelBox& part = parts_[k];
-        if (k > 0) {
-            glScissor(part.x0, outH_ - part.y1, part.x1 - part.x0, part.y1 - part.y0);
+        glScissor(part.x0, outH_ - part.y1, part.x1 - part.x0, part.y1 - part.y0);
+        if (k == big && fromBackdrop)
+            copyPart(backdrop_, 0, part);
+        else
             glClear(GL_COLOR_BUFFER_BIT);
+        if (k == big && keepAt) {
+            drawRuns(std::span(partRuns_).subspan(run, keepRun - run));
+            copyPart(0, backdrop_, part);
+            backdropValid_ = true;
+            backdropPart_ = part;
+            backdropQuads_ = keepAt;
+            backdropW_ = outW_;
+            backdropH_ = outH_;
+            run = keepRun;
         }
         drawRuns(std::span(partRuns_).subspan(run, partEnds_[k] - run));
         run = partEnds_[k];

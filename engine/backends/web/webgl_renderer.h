@@ -95,8 +95,13 @@ class WebGLRenderer : public OverlayCanvas {
     };
 
     const Upload* upload(const Texture* texture);
-    // Sets the context up for drawing on the buffer, then clears the box (all of it if null).
-    void startOutput(const PixelBox* box);
+    // Sets the context up for drawing on the buffer within the box (all of it if null), cleared
+    // there unless asked not to.
+    void startOutput(const PixelBox* box, bool clear = true);
+    // The off-screen copy of the buffer's size that keeps a part's pixels; false without one.
+    bool makeBackdrop();
+    // Copies a part of one framebuffer (0: the buffer) to the same place in another.
+    void copyPart(GLuint from, GLuint to, const PixelBox& part);
     // Sends what is batched to the context (before the target changes, or the frame's end).
     void flush();
     void drawBatch(const std::vector<Vertex>& batch, const std::vector<Run>& runs);
@@ -162,6 +167,17 @@ class WebGLRenderer : public OverlayCanvas {
     std::vector<Vertex> partBatch_;
     std::vector<Run> partRuns_;
     std::vector<std::size_t> partEnds_;
+    // What the first backdropQuads_ quads (those before any changed over it since) left in one
+    // part, kept off-screen.
+    GLuint backdrop_ = 0;
+    GLuint backdropTexture_ = 0;
+    int backdropTextureW_ = 0;
+    int backdropTextureH_ = 0;
+    bool backdropValid_ = false;
+    PixelBox backdropPart_;
+    std::size_t backdropQuads_ = 0;
+    int backdropW_ = 0;
+    int backdropH_ = 0;
     std::vector<DrawItem> drawList_;
     std::size_t textureCount_ = 0;
     std::size_t uploads_ = 0;
