@@ -42,13 +42,21 @@ TEST(FadedBlend, MatchesSdlsSoftwareBlitAtEveryOpacity) {
             SDL_DestroyRenderer(renderer);
             SDL_FreeSurface(out);
 
-            engine::sdl::blendFaded(src.data(), kW, ours.data(), kPitch, kW, kH,
-                                    std::uint8_t(alpha), format == SDL_PIXELFORMAT_ARGB8888);
-            for (int k = 0; k < kPitch * kH; ++k) {
-                ASSERT_EQ(ours[k], sdl[k]) << "opacity " << alpha << ", pixel " << k % kPitch << ","
-                                           << k / kPitch << ", picture " << std::hex
-                                           << src[(k / kPitch) * kW + std::min(k % kPitch, kW - 1)]
-                                           << " over " << below[k];
+            // The widest lanes the processor has, four, and one pixel at a time.
+            for (const auto lanes : {engine::sdl::BlendLanes::Widest, engine::sdl::BlendLanes::Four,
+                                     engine::sdl::BlendLanes::One}) {
+                SCOPED_TRACE("lanes " + std::to_string(int(lanes)));
+                ours = below;
+                engine::sdl::blendFaded(src.data(), kW, ours.data(), kPitch, kW, kH,
+                                        std::uint8_t(alpha), format == SDL_PIXELFORMAT_ARGB8888,
+                                        lanes);
+                for (int k = 0; k < kPitch * kH; ++k) {
+                    ASSERT_EQ(ours[k], sdl[k])
+                        << "opacity " << alpha << ", pixel " << k % kPitch << "," << k / kPitch
+                        << ", picture " << std::hex
+                        << src[(k / kPitch) * kW + std::min(k % kPitch, kW - 1)] << " over "
+                        << below[k];
+                }
             }
         }
     }

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DALEWICK_FADED_AVX2 1
+#endif
 
 namespace engine::sdl {
 
@@ -49,22 +53,81 @@ inline __m128i blendFadedTwo(__m128i s, __m128i d, __m128i alpha, __m128i alphaL
 }
 #endif
 
+#if defined(DALEWICK_FADED_AVX2)
+// The same in eight lanes of a 256-bit register, its halves side by side.
+__attribute__((target("avx2"))) inline __m256i div255x16(__m256i x) {
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)),
+                             8);
+}
+
+__attribute__((target("avx2"))) inline __m256i blendFadedFour(__m256i s, __m256i d, __m256i alpha,
+                                                              __m256i alphaLanes) {
+    const __m256i sourceA = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    const __m256i a = div255x16(_mm256_mullo_epi16(sourceA, alpha));
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    const __m256i colour = div255x16(_mm256_mullo_epi16(s, a));
+    const __m256i source =
+        _mm256_or_si256(_mm256_andnot_si256(alphaLanes, colour), _mm256_and_si256(alphaLanes, a));
+    return _mm256_add_epi16(source, div255x16(_mm256_mullo_epi16(d, keep)));
+}
+
+// Eight pixels at a time from the row's start; returns how many it did.
+__attribute__((target("avx2"))) inline int blendFadedRowAvx2(const std::uint32_t* src,
+                                                             std::uint32_t* dst, int w,
+                                                             std::uint8_t alpha,
+                                                             std::uint32_t dstMask) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphas = _mm256_set1_epi16(alpha);
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i mask = _mm256_set1_epi32(int(dstMask));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+        // Within each half: pixels 0-1 in lo, 2-3 in hi, packed back in their order.
+        const __m256i lo = blendFadedFour(_mm256_unpacklo_epi8(s, zero),
+                                          _mm256_unpacklo_epi8(d, zero), alphas, alphaLanes);
+        const __m256i hi = blendFadedFour(_mm256_unpackhi_epi8(s, zero),
+                                          _mm256_unpackhi_epi8(d, zero), alphas, alphaLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                            _mm256_and_si256(_mm256_packus_epi16(lo, hi), mask));
+    }
+    return x;
+}
+
+inline bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 }  // namespace detail
+
+// How blendFaded runs: the widest the processor has, or a narrower one (for tests).
+enum class BlendLanes : std::uint8_t { Widest, Four, One };
 
 // Blends w by h straight-alpha ARGB8888 pixels of src at opacity alpha over dst, whose pixels
 // are ARGB8888 when dstAlpha is set, else RGB888 (its top byte written as zero, as SDL does).
 // Pitches in pixels; alpha under 255 (at full opacity SDL takes another blit).
 inline void blendFaded(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch,
-                       int w, int h, std::uint8_t alpha, bool dstAlpha) {
+                       int w, int h, std::uint8_t alpha, bool dstAlpha,
+                       BlendLanes lanes = BlendLanes::Widest) {
     const std::uint32_t dstMask = dstAlpha ? 0xffffffffu : 0x00ffffffu;
+#if defined(DALEWICK_FADED_AVX2)
+    const bool wide = lanes == BlendLanes::Widest && detail::hasAvx2();
+#endif
     for (int y = 0; y < h; ++y, src += srcPitch, dst += dstPitch) {
         int x = 0;
+#if defined(DALEWICK_FADED_AVX2)
+        if (wide) x = detail::blendFadedRowAvx2(src, dst, w, alpha, dstMask);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i alphas = _mm_set1_epi16(alpha);
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i mask = _mm_set1_epi32(int(dstMask));
-        for (; x + 4 <= w; x += 4) {
+        for (; lanes != BlendLanes::One && x + 4 <= w; x += 4) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
             const __m128i lo = detail::blendFadedTwo(
