@@ -19,6 +19,12 @@ std::size_t indexOf(std::string_view name) {
                        kMethods.begin());
 }
 
+constexpr std::size_t kLongestName = [] {
+    std::size_t n = 0;
+    for (const MethodRef* m : kMethods) n = std::max(n, m->name.size());
+    return n;
+}();
+
 }  // namespace
 
 bool isBridgeMethod(std::string_view name) {
@@ -41,15 +47,21 @@ bool RecordingHost::isMissing(std::string_view name) const {
 void RecordingHost::record(const MethodRef& m, std::string_view arg) {
     if (const std::size_t i = indexOf(m.name); i < counts_.size()) ++counts_[i];
     ++total_;
-    // The oldest call's strings carry the newest, so that a host asked every frame (the
-    // loading screen) does not allocate every frame.
+    // The oldest call's name carries the newest, so that a host asked every frame (the loading
+    // screen) does not allocate every frame; made room for the longest name once, so that what
+    // the window holds does not creep up as its slots meet longer names. Only a link keeps an
+    // argument.
     Call call;
     if (log_.size() == kKept) {
         call = std::move(log_.front());
         log_.pop_front();
     }
+    call.name.reserve(kLongestName);
     call.name.assign(m.name);
-    call.arg.assign(arg);
+    if (arg.empty())
+        std::string().swap(call.arg);
+    else
+        call.arg.assign(arg);
     log_.push_back(std::move(call));
 }
 

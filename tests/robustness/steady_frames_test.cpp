@@ -59,4 +59,15 @@ TEST(SteadyFrames, AFullHostWindowReusesTheOldestCallsStrings) {
     ASSERT_EQ(h.log().size(), host::RecordingHost::kKept);
     EXPECT_EQ(h.log().back().name, "isInterstialClosed");
     EXPECT_EQ(h.log().front().name, "showAdmobInterstitial");
+    // Longer names and a link's text pass through the window and out again: what it holds
+    // ends where it began, give or take the deque's one block for a window across two.
+    const std::size_t held = m::liveBytes().bytes;
+    for (int round = 0; round < 200; ++round) {
+        h.callVoid(host::kRequestNewInterstitial);
+        h.callVoidString(host::kOpenURL,
+                         "https://play.google.com/store/apps/details?id=a.long.link");
+    }
+    for (std::size_t i = 0; i < host::RecordingHost::kKept; ++i) ask();
+    EXPECT_LE(m::liveBytes().bytes, held + 512);
+    EXPECT_EQ(h.log().back().arg, "");
 }
