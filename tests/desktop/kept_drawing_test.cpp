@@ -272,6 +272,31 @@ TEST_F(KeptDrawing, PicturesComingAndGoingBetweenMovingOnesRedrawOnlyThem) {
     }
 }
 
+// A wipe draws only the band of the incoming screen that has come up, a scaled and a turned
+// picture across its edge included, and the rest as the band grows and after it.
+TEST_F(KeptDrawing, AWipeDrawsTheIncomingScreenAsItsBandComesUp) {
+    runCloudScene();
+    auto next = engine::Scene::create();
+    next->addChild(engine::Sprite::create("main/bg.png"))->setPosition(480, 320);
+    engine::Sprite* scaled = next->addChild(engine::Sprite::create("home.png"));
+    scaled->setPosition(300, 60);
+    scaled->setScale(1.7f);
+    engine::Sprite* turned = next->addChild(engine::Sprite::create("arrow.png"));
+    turned->setPosition(700, 90);
+    turned->setRotation(30);
+    TwoOutputs outputs;
+    ASSERT_EQ(outputs.draw(director()), "");
+    director().replaceScene(std::move(next), engine::TransitionKind::ProgressVertical, 0.5f);
+    for (int frame = 0; frame < 40; ++frame) {
+        turned->setRotation(30.0f + float(frame));
+        runtime_->runFrames(1);
+        ASSERT_EQ(outputs.draw(director()), "") << "frame " << frame;
+        if (frame < 3) {
+            EXPECT_LT(outputs.redrawnShare(), 0.5) << "frame " << frame;
+        }
+    }
+}
+
 // The map's flood: a large see-through picture sweeping across the whole map under the items
 // and trees, then fading out, every frame as drawn whole.
 TEST_F(KeptDrawing, TheMapsFloodMatchesAWholeRedraw) {

@@ -573,6 +573,24 @@ long long area(const SDL_Rect& r) {
     return isEmpty(r) ? 0 : (long long)r.w * r.h;
 }
 
+// The pixels of need that have lacks, when they make one rectangle (have covering need's
+// columns or rows from one side); else all of need.
+SDL_Rect missingPart(const SDL_Rect& need, const SDL_Rect& have) {
+    if (holds(have, need)) return {};
+    if (isEmpty(have) || !overlap(need, have)) return need;
+    if (have.x <= need.x && have.x + have.w >= need.x + need.w) {
+        if (have.y <= need.y)
+            return {need.x, have.y + have.h, need.w, need.y + need.h - have.y - have.h};
+        if (have.y + have.h >= need.y + need.h) return {need.x, need.y, need.w, have.y - need.y};
+    }
+    if (have.y <= need.y && have.y + have.h >= need.y + need.h) {
+        if (have.x <= need.x)
+            return {have.x + have.w, need.y, need.x + need.w - have.x - have.w, need.h};
+        if (have.x + have.w >= need.x + need.w) return {need.x, need.y, have.x - need.x, need.h};
+    }
+    return need;
+}
+
 // Joins parts whose union holds few pixels that neither holds (close or overlapping ones, not
 // two strips meeting at a corner), then the cheapest pairs until few are left.
 void joinParts(std::vector<SDL_Rect>& parts) {
@@ -1236,7 +1254,8 @@ void FrameRenderer::dropCanvas(Canvas& canvas) {
     canvas = Canvas{};
 }
 
-SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
+SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput,
+                                     const SDL_Rect* shown) {
     Canvas* canvas = canvasFor(scene);
     if (!canvas) return nullptr;
     canvas->next.clear();
@@ -1246,13 +1265,31 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
 
     // A texture destroyed since the last frame may have left its address to another picture.
     const bool compared = canvas->listed && canvas->destroyed == pictures_.destroyed();
-    bool whole = !compared;
+    const SDL_Rect all{0, 0, outW_, outH_};
+    // Where the frame shows the canvas, and where the canvas holds its calls' pixels after it.
+    const SDL_Rect need = shown ? *shown : all;
+    const bool held = compared && canvas->valid;
+    SDL_Rect validPart = need;
+    // Only a part of it shown (the band of a wipe): that part alone is drawn at first.
+    const bool partly = held ? !holds(canvas->validPart, need) : shown != nullptr;
+    bool whole = !compared && !partly;
     parts_.clear();
     const long long outArea = (long long)outW_ * outH_;
     long long redrawn = 0;
     bool sameOrder = false;
     if (!whole) {
-        changedParts(*canvas, parts_, sameOrder);
+        if (held) changedParts(*canvas, parts_, sameOrder);
+        if (partly) {
+            const SDL_Rect missing = held ? missingPart(need, canvas->validPart) : need;
+            parts_.push_back(missing);
+            // The two together, when they make one rectangle.
+            SDL_Rect both{};
+            SDL_IntersectRect(&canvas->validPart, &need, &both);
+            const SDL_Rect u = unite(canvas->validPart, need);
+            if (held && area(u) == area(canvas->validPart) + area(need) - area(both)) validPart = u;
+        } else if (held) {
+            validPart = canvas->validPart;
+        }
         joinParts(parts_);
         // A part cutting a scaled or turned picture, triangles or a fill grows to hold it all;
         // parts joined after growing may cut another, so until nothing changes.
@@ -1289,7 +1326,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
         *drawnOnOutput = true;
         return nullptr;
     }
-    if (!canvas->valid) {
+    if (!canvas->valid && !partly) {
         whole = true;
         parts_.clear();
     }
@@ -1307,6 +1344,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
         redraw(canvas->next, nullptr);
         redrawn = outArea;
         canvas->lastPart = {};
+        validPart = all;
     } else {
         // The largest part alone keeps a backdrop.
         std::size_t largest = 0;
@@ -1324,6 +1362,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput) {
     std::swap(canvas->drawn, canvas->next);
     canvas->listed = true;
     canvas->valid = true;
+    canvas->validPart = validPart;
     canvas->destroyed = pictures_.destroyed();
     redrawnShare_ += double(redrawn) / double(outArea);
     return canvas->texture;
@@ -1364,7 +1403,11 @@ bool FrameRenderer::drawFrameKept(Director& director) {
         return true;
     }
     pictures_.setSkipping(true);
-    SDL_Texture* to = drawKept(t->to);
+    // A wipe shows only the band of the incoming screen that has come up so far.
+    const int band = int(std::lround(p * float(outH_)));
+    const SDL_Rect bandPart{0, outH_ - band, outW_, band};
+    SDL_Texture* to =
+        drawKept(t->to, nullptr, t->kind == TransitionKind::ProgressVertical ? &bandPart : nullptr);
     const float out = 1.0f - p;
     // A screen faded out wholly is not drawn at all.
     const bool fromShows = t->kind != TransitionKind::CrossFade || out > 0.0f;
@@ -1379,15 +1422,10 @@ bool FrameRenderer::drawFrameKept(Director& director) {
         from = target_;
     }
     switch (t->kind) {
-        case TransitionKind::ProgressVertical: {
+        case TransitionKind::ProgressVertical:
             show(from, 255, nullptr);
-            const int band = int(std::lround(p * float(outH_)));
-            if (band > 0) {
-                const SDL_Rect part{0, outH_ - band, outW_, band};
-                show(to, 255, &part);
-            }
+            if (band > 0) show(to, 255, &bandPart);
             break;
-        }
         case TransitionKind::CrossFade:
             show(to, 255, nullptr);
             if (from) show(from, opacityByte(out), nullptr);

@@ -134,6 +134,9 @@ class FrameRenderer : public OverlayCanvas {
         bool backdropValid = false;
         // The largest part redrawn in the last frame.
         SDL_Rect lastPart{};
+        // Where the texture holds the drawn calls' pixels (all of it but while a wipe shows a
+        // part).
+        SDL_Rect validPart{};
     };
 
     // Makes the call now, or adds it to the list being kept.
@@ -181,7 +184,10 @@ class FrameRenderer : public OverlayCanvas {
     // Brings the scene's canvas up to date; null when the renderer cannot draw off-screen.
     // Given drawnOnOutput, a frame that changed nearly all over may instead be drawn straight
     // onto the output, which sets it (and returns null).
-    SDL_Texture* drawKept(const Node* scene, bool* drawnOnOutput = nullptr);
+    // Given shown, only that part of the output is brought up to date while the rest has not
+    // been needed yet.
+    SDL_Texture* drawKept(const Node* scene, bool* drawnOnOutput = nullptr,
+                          const SDL_Rect* shown = nullptr);
     Canvas* canvasFor(const Node* scene);
     // The parts of the output where the canvas's last and next drawing differ; false for all.
     // Sets sameOrder when the calls are as many as in the last frame (each then in its place),
