@@ -22,6 +22,37 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+// The first of folders' files of that (safe) name.
+std::optional<std::string> findIn(const std::vector<std::string>& folders, std::string_view name) {
+    const std::filesystem::path relative{std::string(name)};
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::path(folder) / relative;
+        if (std::filesystem::is_regular_file(full, ec)) return full.string();
+    }
+    return std::nullopt;
+}
+
+// The whole file; null when it cannot be read.
+std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    // In blocks, the first as large as the file says it is (one more byte finds its end): a
+    // byte at a time through the stream costs more than the rest of a load.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    std::size_t block = sizeError ? kBlock : std::size_t(size) + 1;
+    while (in) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + block);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), std::streamsize(block));
+        bytes.resize(at + std::size_t(in.gcount()));
+        block = kBlock;
+    }
+    if (!in && !in.eof()) return std::nullopt;
+    return bytes;
+}
+
 }  // namespace
 
 // The name in quotes, control characters spelled out so a log line stays one readable line.
@@ -79,13 +110,14 @@ std::optional<std::string> AssetSource::resolve(std::string_view name) const {
                       ": names must be relative and stay inside the asset folders");
         return std::nullopt;
     }
-    const std::filesystem::path relative{std::string(name)};
-    for (const std::string& folder : folders_) {
-        std::error_code ec;
-        std::filesystem::path full = std::filesystem::path(folder) / relative;
-        if (std::filesystem::is_regular_file(full, ec)) return full.string();
-    }
-    return std::nullopt;
+    return findIn(folders_, name);
+}
+
+std::optional<std::vector<std::uint8_t>> AssetSource::readQuietly(
+    const std::vector<std::string>& folders, std::string_view name) {
+    if (!isSafeAssetName(name)) return std::nullopt;
+    const std::optional<std::string> path = findIn(folders, name);
+    return path ? readWhole(*path) : std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name) {
@@ -111,21 +143,8 @@ std::optional<std::vector<std::uint8_t>> AssetSource::read(std::string_view name
                (folders.empty() ? std::string("no folders") : folders) + ")");
         return std::nullopt;
     }
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    // In blocks, the first as large as the file says it is (one more byte finds its end): a
-    // byte at a time through the stream costs more than the rest of a load.
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(*path, sizeError);
-    std::size_t block = sizeError ? kBlock : std::size_t(size) + 1;
-    while (in) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + block);
-        in.read(reinterpret_cast<char*>(bytes.data() + at), std::streamsize(block));
-        bytes.resize(at + std::size_t(in.gcount()));
-        block = kBlock;
-    }
-    if (!in && !in.eof()) {
+    std::optional<std::vector<std::uint8_t>> bytes = readWhole(*path);
+    if (!bytes) {
         report("could not read asset file " + quotedName(name) + " at " + quotedName(*path));
         return std::nullopt;
     }

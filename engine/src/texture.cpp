@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,11 @@ namespace {
 constexpr std::string_view kTag = "texture";
 
 ImageDecoder gDecoder = nullptr;
+AheadRunner gAheadRunner = nullptr;
+// The most that one call of expect decodes ahead (a few full-window pictures), and the calls
+// whose pictures are kept.
+constexpr std::size_t kMostExpectedBytes = std::size_t(8) << 20;
+constexpr std::size_t kExpectedCalls = 4;
 
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -92,6 +98,10 @@ constexpr std::uint8_t kGzipMagic[2] = {0x1f, 0x8b};
 
 void setImageDecoder(ImageDecoder decoder) {
     gDecoder = decoder;
+}
+
+void setAheadRunner(AheadRunner runner) {
+    gAheadRunner = runner;
 }
 
 bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height) {
@@ -355,40 +365,106 @@ Texture::Texture(std::string name, std::vector<std::uint8_t> bytes, int width, i
       height_(height),
       standIn_(standIn) {}
 
-const Image& Texture::image() const {
-    if (decoded_) return image_;
-    decoded_ = true;
-    // A failed decode draws the standard box stretched over the sprite: its pixels cost no
-    // more than the box's, whatever size the picture gave itself.
-    const auto standIn = [this]() -> const Image& {
-        image_ = standInImage(int(kStandInSize.width), int(kStandInSize.height));
-        return image_;
-    };
-    if (standIn_) return standIn();
+bool Texture::decodeQuietly() const {
+    if (decoded_) return true;
+    if (standIn_) return false;
     // TIFF is the engine's own (libtiff): picture decoders tend to hand back its alpha
     // premultiplied.
     const bool isTiffData = tiff::isTiff(bytes_);
-    if (!isTiffData && !gDecoder) {
-        log(kTag,
-            "no picture decoder installed; " + quotedName(name_) + " shows as a stand-in box");
-        return standIn();
-    }
+    if (!isTiffData && !gDecoder) return false;
     Image decoded;
     const bool ok = isTiffData ? decodeTiff(bytes_, decoded) : gDecoder(bytes_, decoded);
     const std::size_t expected = std::size_t(width_) * std::size_t(height_) * 4;
     if (!ok || decoded.width != width_ || decoded.height != height_ ||
         decoded.rgba.size() != expected) {
-        log(kTag, "could not decode picture " + quotedName(name_) + "; showing a stand-in box");
-        return standIn();
+        return false;
     }
     image_ = std::move(decoded);
+    decoded_ = true;
+    return true;
+}
+
+const Image& Texture::image() const {
+    if (decoded_ || decodeQuietly()) return image_;
+    decoded_ = true;
+    // A failed decode draws the standard box stretched over the sprite: its pixels cost no
+    // more than the box's, whatever size the picture gave itself.
+    if (!standIn_) {
+        if (!tiff::isTiff(bytes_) && !gDecoder) {
+            log(kTag,
+                "no picture decoder installed; " + quotedName(name_) + " shows as a stand-in box");
+        } else {
+            log(kTag, "could not decode picture " + quotedName(name_) + "; showing a stand-in box");
+        }
+    }
+    image_ = standInImage(int(kStandInSize.width), int(kStandInSize.height));
     return image_;
+}
+
+TextureCache::~TextureCache() {
+    for (const auto& job : expected_) job->done.wait();
+}
+
+void TextureCache::expect(std::span<const std::string> files) {
+    if (!gAheadRunner) return;
+    if (expected_.size() == kExpectedCalls) {
+        expected_.front()->done.wait();
+        expected_.erase(expected_.begin());
+    }
+    auto job = std::make_unique<Expected>();
+    for (const std::string& file : files) {
+        if (textures_.find(file) == textures_.end()) job->names.push_back(file);
+    }
+    if (job->names.empty()) return;
+    job->ready.resize(job->names.size());
+    Expected* j = job.get();
+    const std::vector<std::string> folders = director().assets().searchPath();
+    // The worker reads as textureForFile would, into textures of its own; nothing else is
+    // touched until done.
+    job->done = gAheadRunner([j, folders] {
+        std::size_t decodedBytes = 0;
+        for (std::size_t k = 0; k < j->names.size(); ++k) {
+            std::optional<std::vector<std::uint8_t>> bytes =
+                AssetSource::readQuietly(folders, j->names[k]);
+            if (!bytes) continue;
+            const PictureCheck check = checkPicture(*bytes, PixelCheck::AboveDesignSize);
+            if (check.fault != PictureCheck::Fault::None) continue;
+            auto texture = std::make_unique<Texture>(j->names[k], std::move(*bytes), check.width,
+                                                     check.height, false);
+            const std::size_t bytesOfPixels =
+                std::size_t(check.width) * std::size_t(check.height) * 4;
+            if (decodedBytes + bytesOfPixels > kMostExpectedBytes) continue;
+            if (!texture->decodeQuietly()) continue;
+            decodedBytes += bytesOfPixels;
+            j->ready[k] = std::move(texture);
+        }
+    });
+    expected_.push_back(std::move(job));
+}
+
+bool TextureCache::readingAhead() const {
+    return std::any_of(expected_.begin(), expected_.end(), [](const auto& job) {
+        return job->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    });
+}
+
+std::unique_ptr<Texture> TextureCache::takeExpected(std::string_view file) {
+    for (const auto& job : expected_) {
+        // Still reading: the file is read here as ever, and the worker's copy goes unused.
+        if (job->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+        const auto it = std::find(job->names.begin(), job->names.end(), file);
+        if (it != job->names.end() && job->ready[std::size_t(it - job->names.begin())])
+            return std::move(job->ready[std::size_t(it - job->names.begin())]);
+    }
+    return nullptr;
 }
 
 Texture* TextureCache::textureForFile(std::string_view file) {
     if (auto it = textures_.find(file); it != textures_.end()) return it->second.get();
-    std::unique_ptr<Texture> tex;
-    if (std::optional<std::vector<std::uint8_t>> bytes = director().assets().read(file)) {
+    std::unique_ptr<Texture> tex = takeExpected(file);
+    if (tex) {
+        ++fileLoads_;
+    } else if (std::optional<std::vector<std::uint8_t>> bytes = director().assets().read(file)) {
         ++fileLoads_;
         tex = textureFromBytes(file, std::move(*bytes));
     } else {

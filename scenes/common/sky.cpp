@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/texture.h"
 
 namespace dalewick::sky {
 
@@ -23,6 +25,8 @@ std::array<engine::Sprite*, 3> addClouds(engine::Node& parent, int z,
 
 void startPictureLoop(GameScene& scene, engine::Sprite* sprite, std::string_view first,
                       std::string_view second, float delay) {
+    const std::string looks[] = {std::string(first), std::string(second)};
+    engine::director().textureCache().expect(looks);
     GameScene* s = &scene;
     sprite->runAction(engine::repeatForever(engine::sequence(
         engine::callFunc([s, sprite, f = std::string(first)] { s->changetexture(sprite, f); }),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -186,6 +187,12 @@ void SelectionScene::showUnplayed(std::size_t activity) {
 
 void SelectionScene::startFlood() {
     floodSound_ = playEffect("Sounds/flood.mp3");
+    // The waves swap in the places' second looks.
+    std::vector<std::string> looks;
+    for (const Wave& w : kWaves) {
+        for (std::size_t activity : w.activities) looks.push_back(secondSet(kActivities[activity]));
+    }
+    engine::director().textureCache().expect(looks);
 
     std::vector<engine::IntervalPtr> waves;
     for (const Wave& w : kWaves) {

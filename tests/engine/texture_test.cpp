@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "engine/director.h"
 #include "engine/headless.h"
@@ -373,3 +376,66 @@ TEST_F(TextureCacheTest, StandInsForMissingNamesAreKeptApartFromFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's way of reading ahead: the task on a thread of its own.
+std::future<void> ownThread(std::function<void()> task) {
+    return std::async(std::launch::async, std::move(task));
+}
+
+}  // namespace
+
+// Pictures a screen expects give, when asked for, what asking alone gives: the same textures,
+// pixels, file loads and log lines, for missing, refused, broken and undecodable files too;
+// read ahead, the usable ones were decoded on the worker and are not decoded again. Without a
+// runner (the headless runtime) nothing is read ahead.
+TEST_F(TextureCacheTest, PicturesExpectedAheadAreThoseReadWhenAskedFor) {
+    engine::setImageDecoder(&fakeDecoder);
+    folder.write("a.png", pngBytes(12, 9));
+    folder.write("b/c.png", pngBytes(5, 7));
+    folder.write("notes.png", bytesOf("plain text, not a picture of any kind at all"));
+    Bytes trailing = pngBytes(8, 8);
+    trailing.push_back(0);  // passes the check; the decoder refuses it
+    folder.write("trailing.png", trailing);
+    const std::vector<std::string> files = {"a.png",     "b/c.png",      "none.png",
+                                            "notes.png", "trailing.png", "../a.png"};
+    struct Seen {
+        std::vector<std::string> log;
+        std::vector<std::tuple<engine::Size, bool, std::vector<std::uint8_t>>> textures;
+        std::size_t fileLoads = 0;
+    };
+    std::vector<Seen> seen;
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read when asked for");
+        engine::HeadlessRuntime run{{.assetFolders = {folder.str()}}};
+        engine::TextureCache& c = run.director().textureCache();
+        engine::setAheadRunner(ahead ? &ownThread : nullptr);
+        LogRecorder log;
+        gDecodeCalls = 0;
+        c.expect(files);
+        // A hang here is caught by the test's timeout.
+        while (c.readingAhead()) std::this_thread::yield();
+        // a.png, b/c.png and the refused trailing.png.
+        EXPECT_EQ(gDecodeCalls, ahead ? 3 : 0);
+        EXPECT_TRUE(log.lines.empty());
+        Seen s;
+        for (const std::string& f : files) {
+            const engine::Texture* t = c.textureForFile(f);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(c.textureForFile(f), t);
+            s.textures.emplace_back(t->size(), t->isStandIn(), t->image().rgba);
+        }
+        // Only trailing.png is decoded again, by image(), which reports it.
+        EXPECT_EQ(gDecodeCalls, ahead ? 4 : 3);
+        s.log = log.lines;
+        s.fileLoads = c.fileLoads();
+        seen.push_back(std::move(s));
+    }
+    engine::setAheadRunner(nullptr);
+    EXPECT_EQ(seen[1].log, seen[0].log);
+    EXPECT_EQ(seen[1].textures, seen[0].textures);
+    EXPECT_EQ(seen[1].fileLoads, seen[0].fileLoads);
+    EXPECT_EQ(seen[0].fileLoads, 4u);
+    EXPECT_EQ(seen[0].log.size(), 4u);
+}

@@ -28,6 +28,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/random.h"
+#include "engine/texture.h"
 #include "engine/view.h"
 #include "input_router.h"
 #include "mixer_audio.h"
@@ -399,6 +400,9 @@ int runDesktop(Application& app, const DesktopOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     sdl::installImageDecoder();
+    // Pictures a screen says it will swap in are read and decoded ahead (the headless runtime,
+    // whose time is not real, reads them when asked).
+    setAheadRunner(&sdl::runAhead);
 
     int status = 0;
     {
@@ -472,6 +476,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         director.reset();
         setCurrentDirector(nullptr);
     }
+    setAheadRunner(nullptr);
     SDL_Quit();
     return status;
 }

@@ -218,6 +218,14 @@ void installImageDecoder() {
     setImageDecoder(&decodeWithSdlImage);
 }
 
+std::future<void> runAhead(std::function<void()> task) {
+    return std::async(std::launch::async, [task = std::move(task)] {
+        const DecodeThreadEnd end;
+        yieldToFrames();
+        task();
+    });
+}
+
 std::future<void> decodeTreeInBackground(const Node& root) {
     std::vector<const Texture*> all;
     collectTextures(root, all);

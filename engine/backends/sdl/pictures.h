@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <unordered_map>
@@ -24,6 +25,9 @@ namespace engine::sdl {
 // Installs SDL2_image's decoder as the engine's picture decoder, again should another have been
 // installed since.
 void installImageDecoder();
+
+// Runs a task on a new worker thread, on time the frames leave over (an AheadRunner).
+std::future<void> runAhead(std::function<void()> task);
 
 // Decodes the pictures of the tree under root on worker threads. Nothing may touch those
 // pictures until the returned task is done (wait for it).

@@ -21,6 +21,10 @@ class AssetSource {
     std::optional<std::string> resolve(std::string_view name) const;
     // The file's bytes; logs once per name when it is missing or unreadable.
     std::optional<std::vector<std::uint8_t>> read(std::string_view name);
+    // The bytes of the file of that name in the first of folders that has one, logging nothing
+    // (for reading ahead on another thread); null when refused, missing or unreadable.
+    static std::optional<std::vector<std::uint8_t>> readQuietly(
+        const std::vector<std::string>& folders, std::string_view name);
 
   private:
     std::vector<std::string> folders_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -109,6 +110,9 @@ class Texture {
     // Decoded pixels; decoded on the first call. A picture that fails to decode is logged and
     // shows as the stand-in box of kStandInSize, stretched over the texture's size.
     const Image& image() const;
+    // Decodes the pixels now if they decode to the texture's size, logging nothing; false (and
+    // nothing kept) otherwise, so that image() later logs the fault as ever.
+    bool decodeQuietly() const;
     // Hands over the decoded pixels (decoding them first) and lets go of them here, for a
     // backend that keeps its own copy; asking again decodes again.
     Image takeImage() const {
@@ -130,8 +134,28 @@ class Texture {
     mutable Image image_;
 };
 
+// Runs a task on a worker thread of the backend's choosing, on time the frames leave over; the
+// future is done once the task is.
+using AheadRunner = std::future<void> (*)(std::function<void()> task);
+// Installed by a backend that shows frames in real time; with none (the headless runtime),
+// TextureCache::expect does nothing.
+void setAheadRunner(AheadRunner runner);
+
 class TextureCache {
   public:
+    TextureCache() = default;
+    // Waits for the pictures still being read ahead.
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // Picture files a screen will swap in later by name (an animation's other looks): read,
+    // checked and decoded ahead on a worker, so that the frame which first shows one does not
+    // do it. What textureForFile gives and logs stays the same: a file that is missing or does
+    // not decode is left to it. Only the last few calls' pictures are kept for it.
+    void expect(std::span<const std::string> files);
+    // Whether pictures expected are still being read (for tests).
+    bool readingAhead() const;
     // The texture of a picture file; loads it the first time, returns the same one afterwards.
     Texture* textureForFile(std::string_view file);
     // Adds a texture from bytes in memory under a name (e.g. a particle's embedded picture).
@@ -143,13 +167,25 @@ class TextureCache {
     std::size_t fileLoads() const { return fileLoads_; }
     // Forgets every texture; sprites still showing one must not be drawn afterwards.
     void removeAll() {
+        for (const auto& job : expected_) job->done.wait();
+        expected_.clear();
         textures_.clear();
         standIns_.clear();
     }
 
   private:
+    // Pictures read ahead by one call of expect; the worker fills ready, in the order of names.
+    struct Expected {
+        std::vector<std::string> names;
+        std::vector<std::unique_ptr<Texture>> ready;
+        std::future<void> done;
+    };
+    // The texture read ahead for file, if its reading has finished and it is usable.
+    std::unique_ptr<Texture> takeExpected(std::string_view file);
+
     NameMap<std::unique_ptr<Texture>> textures_;
     NameMap<std::unique_ptr<Texture>> standIns_;
+    std::vector<std::unique_ptr<Expected>> expected_;
     std::size_t fileLoads_ = 0;
 };
 
