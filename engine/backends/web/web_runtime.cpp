@@ -76,9 +76,9 @@ const std::string* screenClass(const Node* scene) {
 }
 
 struct FrameTimes {
-    std::vector<float> work;      // milliseconds spent in the frame's own callback
-    std::vector<float> gap;       // milliseconds since the frame before
-    std::vector<float> redrawn;   // the share of the buffer's pixels drawn
+    std::vector<float> work;     // milliseconds spent in the frame's own callback
+    std::vector<float> gap;      // milliseconds since the frame before
+    std::vector<float> redrawn;  // the share of the buffer's pixels drawn
 };
 
 class WebRuntime {
