@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,29 @@ TEST(SoakUnderTheMonkey, BringsTheScreenBackWheneverTheStreamLeavesIt) {
     EXPECT_GT(run.returns, 0u);
     EXPECT_EQ(run.samples.size(), 6u);
     expectAllOn(run, "SelectionScene");
+}
+
+// The loading screen leaves by itself every 12 s, so under the monkey it holds more or less at
+// different moments of a visit: sampled each on a visit of its own, the memory the game holds
+// is the same at every sample.
+TEST(SoakUnderTheMonkey, SamplesEachOnANewVisitAtTheSamePoint) {
+    if (!m::liveBytes().counted) GTEST_SKIP() << "operator new is the sanitizers' here";
+    m::SoakOptions o;
+    o.screen = "LoadingScene";
+    o.monkey = true;
+    o.sampleOnNewVisit = true;
+    o.frames = 12 * 3600;
+    o.sampleEvery = 2 * 3600;
+    const m::SoakRun run = m::soak(o);
+    ASSERT_EQ(run.fault, "");
+    ASSERT_EQ(run.samples.size(), 6u);
+    expectAllOn(run, "LoadingScene");
+    std::size_t least = run.samples.front().liveKiB, most = least;
+    for (const m::SoakSample& s : run.samples) {
+        least = std::min(least, s.liveKiB);
+        most = std::max(most, s.liveKiB);
+    }
+    EXPECT_LE(most - least, least / 100) << "held " << least << " to " << most << " KiB";
 }
 
 m::SoakRun steadyRun() {

@@ -209,6 +209,7 @@ int runSoak(const Args& args) {
             o.seed = args.firstSeed;
             o.frames = frames;
             o.sampleEvery = every;
+            o.sampleOnNewVisit = true;
             o.onSample = [&](const m::SoakSample& s) {
                 std::printf(
                     "soak: %s, %.2f h on %.*s: memory %zu KiB (heap in use %zu KiB, held %zu "

@@ -200,6 +200,28 @@ void fillHostWindow() {
     for (std::size_t i = 0; i < ::host::RecordingHost::kKept; ++i) ::host::isInterstialClosed();
 }
 
+// Frames a screen built for a sample runs before its memory is read.
+constexpr int kSampleAfterFrames = 60;
+
+// Builds the soaked screen anew, runs it kSampleAfterFrames frames untouched and checks its
+// state, read and dropped as at every other check. The host says the advert is still open
+// meanwhile, or the loading screen would leave at once; its last answer stands again after.
+bool sampleOnNewVisit(SoakSession& session, SoakRun& run) {
+    const bool closed = ::host::isInterstialClosed().value_or(false);
+    if (closed && !session.send("host interstitial-closed off", nullptr, run.fault)) return false;
+    if (!bringBack(session, run.screen, run.fault)) return false;
+    if (!session.send("frames " + std::to_string(kSampleAfterFrames), nullptr, run.fault))
+        return false;
+    if (away(run.screen)) {
+        run.fault = "left " + std::string(run.screen) + " before its sample";
+        return false;
+    }
+    Json state;
+    Counts counts;
+    if (!session.check(state, counts, run.fault)) return false;
+    return !closed || session.send("host interstitial-closed on", nullptr, run.fault);
+}
+
 }  // namespace
 
 std::size_t residentKiB() {
@@ -285,6 +307,8 @@ SoakRun soak(const SoakOptions& options) {
         // The soak's own copy of the state goes before memory is read: what is read is the game's.
         state = Json();
         if (frame >= nextSample) {
+            if (options.monkey && options.sampleOnNewVisit && !sampleOnNewVisit(session, run))
+                return run;
             sample.frame = frame;
             sample.residentKiB = residentKiB();
             sample.heapKiB = heapKiB();

@@ -55,6 +55,11 @@ struct SoakOptions {
     std::uint64_t sampleEvery = kFramesPerHour;
     // Frames a screen left alone runs between two checks of the state.
     std::uint64_t idleCheckEvery = 3600;
+    // Under the monkey, each sample taken on the screen built anew and run a second untouched,
+    // so that samples compare like with like: a screen that leaves by itself (the loading
+    // screen every 12 s) holds more or less at different moments of a visit. It changes the
+    // stream's course from the first sample on.
+    bool sampleOnNewVisit = false;
     // Told each sample as it is taken.
     std::function<void(const SoakSample&)> onSample;
 };
