@@ -209,7 +209,7 @@ bool WebGLRenderer::makeBackdrop() {
     boundTexture_ = 0;
     backdropTextureW_ = outW_;
     backdropTextureH_ = outH_;
-    backdropValid_ = false;
+    backdrops_.clear();
     glBindFramebuffer(GL_FRAMEBUFFER, backdrop_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backdropTexture_,
                            0);
@@ -287,17 +287,32 @@ void WebGLRenderer::finish() {
             [&](std::size_t j) { return boxOf(batch_, j); }, parts_);
         joinParts(parts_, kMostParts);
     }
-    // The largest part may start from what the quads unchanged under it left there, kept
-    // from an earlier frame: a picture fading over still ones redraws only what lies over it.
-    std::size_t big = 0, head = 0;
-    for (std::size_t k = 1; k < parts_.size(); ++k)
-        if (parts_[k].area() > parts_[big].area()) big = k;
-    if (compared && !parts_.empty() && keptQuadRuns_.size() == quadRuns_.size()) {
-        const PixelBox& part = parts_[big];
-        while (head < quadRuns_.size() &&
-               (sameQuad(head, head) ||
-                !(boxOf(keptBatch_, head).overlaps(part) || boxOf(batch_, head).overlaps(part))))
-            ++head;
+    // A part may start from what the quads unchanged under it left there, kept from an
+    // earlier frame: a picture fading over still ones redraws only what lies over it. The
+    // copies share one off-screen buffer, so only parts apart from each other (the largest
+    // first) keep one. Each part's first quad that changed over it, when the quads are as many.
+    plans_.assign(parts_.size(), {});
+    if (compared && keptQuadRuns_.size() == quadRuns_.size()) {
+        std::vector<std::size_t> order(parts_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return parts_[a].area() > parts_[b].area();
+        });
+        for (std::size_t n = 0; n < order.size(); ++n) {
+            const std::size_t k = order[n];
+            const PixelBox& part = parts_[k];
+            bool apart = true;
+            for (std::size_t m = 0; m < n && apart; ++m)
+                apart = !(plans_[order[m]].kept && parts_[order[m]].overlaps(part));
+            if (!apart) continue;
+            std::size_t head = 0;
+            while (head < quadRuns_.size() &&
+                   (sameQuad(head, head) || !(boxOf(keptBatch_, head).overlaps(part) ||
+                                              boxOf(batch_, head).overlaps(part))))
+                ++head;
+            plans_[k].kept = head > 0;
+            plans_[k].head = head;
+        }
     }
     std::swap(batch_, keptBatch_);
     std::swap(runs_, keptRuns_);
@@ -310,31 +325,45 @@ void WebGLRenderer::finish() {
     for (const PixelBox& part : parts_) redrawn += part.area();
     redrawn_ = compared ? std::min(1.0, double(redrawn) / double(all.area())) : 1.0;
     if (!compared || (parts_.size() == 1 && parts_[0] == all)) {
-        backdropValid_ = false;
+        backdrops_.clear();
         startOutput(nullptr);
         drawBatch(keptBatch_, keptRuns_);
         return;
     }
     // Nothing changed: no call at all, so the canvas is not marked as drawn.
     if (parts_.empty()) return;
-    const bool fromBackdrop = backdropValid_ && backdropPart_ == parts_[big] &&
-                              backdropQuads_ <= head && backdropW_ == outW_ && backdropH_ == outH_;
-    const std::size_t skip = fromBackdrop ? backdropQuads_ : 0;
-    const std::size_t keepAt = !fromBackdrop && head > 0 && makeBackdrop() ? head : 0;
-    if (!fromBackdrop) backdropValid_ = false;
-    std::size_t keepRun = 0;
-    // Each part is cleared and drawn again by the quads that reach into it, in their order;
-    // their vertices go up at once.
+    // Each part starts from its kept copy when the quads under it are as they were when it was
+    // made, else it is cleared and, where it keeps a copy, one is made after its unchanged
+    // quads. Copies of parts not drawn this frame go.
+    const bool canKeep = makeBackdrop();
+    std::vector<Backdrop> keptNow;
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+        Plan& plan = plans_[k];
+        if (!plan.kept || !canKeep) {
+            plan.kept = false;
+            continue;
+        }
+        for (const Backdrop& b : backdrops_) {
+            if (b.part == parts_[k] && b.quads <= plan.head) plan.from = b.quads;
+        }
+        keptNow.push_back({parts_[k], plan.from ? plan.from : plan.head});
+    }
+    backdrops_ = std::move(keptNow);
+    // Each part is drawn again by the quads that reach into it, in their order; their
+    // vertices go up at once.
     quadBoxes_.resize(keptQuadRuns_.size());
     for (std::size_t q = 0; q < quadBoxes_.size(); ++q) quadBoxes_[q] = boxOf(keptBatch_, q);
     partBatch_.clear();
     partRuns_.clear();
-    partEnds_.clear();
     for (std::size_t k = 0; k < parts_.size(); ++k) {
         const PixelBox& part = parts_[k];
+        Plan& plan = plans_[k];
+        const bool making = plan.kept && !plan.from;
         std::size_t firstRun = partRuns_.size();
-        for (std::size_t q = k == big ? skip : 0; q < quadBoxes_.size(); ++q) {
-            if (k == big && keepAt && q == keepAt) firstRun = keepRun = partRuns_.size();
+        plan.firstRun = firstRun;
+        plan.keepRun = firstRun;
+        for (std::size_t q = plan.from; q < quadBoxes_.size(); ++q) {
+            if (making && q == plan.head) firstRun = plan.keepRun = partRuns_.size();
             if (!quadBoxes_[q].overlaps(part)) continue;
             const Run& run = keptRuns_[keptQuadRuns_[q]];
             if (partRuns_.size() == firstRun || partRuns_.back().texture != run.texture ||
@@ -345,33 +374,29 @@ void WebGLRenderer::finish() {
                               keptBatch_.begin() + std::ptrdiff_t(q * 6 + 6));
             partRuns_.back().count += 6;
         }
-        if (k == big && keepAt && keepRun == 0 && keepAt >= quadBoxes_.size())
-            keepRun = partRuns_.size();
-        partEnds_.push_back(partRuns_.size());
+        if (making && plan.head >= quadBoxes_.size()) plan.keepRun = partRuns_.size();
+        plan.endRun = partRuns_.size();
     }
     startOutput(&parts_[0], false);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(partBatch_.size() * sizeof(Vertex)), partBatch_.data(),
                  GL_STREAM_DRAW);
-    std::size_t run = 0;
+    const std::span<const Run> runs(partRuns_);
     for (std::size_t k = 0; k < parts_.size(); ++k) {
         const PixelBox& part = parts_[k];
+        const Plan& plan = plans_[k];
         glScissor(part.x0, outH_ - part.y1, part.x1 - part.x0, part.y1 - part.y0);
-        if (k == big && fromBackdrop)
+        if (plan.from) {
             copyPart(backdrop_, 0, part);
-        else
+        } else {
             glClear(GL_COLOR_BUFFER_BIT);
-        if (k == big && keepAt) {
-            drawRuns(std::span(partRuns_).subspan(run, keepRun - run));
-            copyPart(0, backdrop_, part);
-            backdropValid_ = true;
-            backdropPart_ = part;
-            backdropQuads_ = keepAt;
-            backdropW_ = outW_;
-            backdropH_ = outH_;
-            run = keepRun;
         }
-        drawRuns(std::span(partRuns_).subspan(run, partEnds_[k] - run));
-        run = partEnds_[k];
+        if (plan.kept && !plan.from) {
+            drawRuns(runs.subspan(plan.firstRun, plan.keepRun - plan.firstRun));
+            copyPart(0, backdrop_, part);
+            drawRuns(runs.subspan(plan.keepRun, plan.endRun - plan.keepRun));
+        } else {
+            drawRuns(runs.subspan(plan.firstRun, plan.endRun - plan.firstRun));
+        }
     }
     quads_ += partBatch_.size() / 6;
     glDisable(GL_SCISSOR_TEST);

@@ -166,18 +166,28 @@ class WebGLRenderer : public OverlayCanvas {
     std::vector<PixelBox> quadBoxes_;
     std::vector<Vertex> partBatch_;
     std::vector<Run> partRuns_;
-    std::vector<std::size_t> partEnds_;
-    // What the first backdropQuads_ quads (those before any changed over it since) left in one
-    // part, kept off-screen.
+    // How a part is drawn: from a kept copy of what its first `from` quads left there, or
+    // cleared and (when kept) copied after its first `head` quads, which are unchanged over it;
+    // its runs in partRuns_ (those before the copy is made, and all).
+    struct Plan {
+        bool kept = false;
+        std::size_t head = 0;
+        std::size_t from = 0;
+        std::size_t firstRun = 0;
+        std::size_t keepRun = 0;
+        std::size_t endRun = 0;
+    };
+    std::vector<Plan> plans_;
+    // The kept copies, in one off-screen buffer of the buffer's size, each at its part's place.
+    struct Backdrop {
+        PixelBox part;
+        std::size_t quads = 0;
+    };
+    std::vector<Backdrop> backdrops_;
     GLuint backdrop_ = 0;
     GLuint backdropTexture_ = 0;
     int backdropTextureW_ = 0;
     int backdropTextureH_ = 0;
-    bool backdropValid_ = false;
-    PixelBox backdropPart_;
-    std::size_t backdropQuads_ = 0;
-    int backdropW_ = 0;
-    int backdropH_ = 0;
     std::vector<DrawItem> drawList_;
     std::size_t textureCount_ = 0;
     std::size_t uploads_ = 0;
