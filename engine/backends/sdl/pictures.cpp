@@ -11,8 +11,10 @@
 #include <thread>
 
 #if defined(__linux__)
-#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #include "engine/director.h"
@@ -25,6 +27,9 @@
 
 namespace engine::sdl {
 namespace {
+
+// The niceness of decoding ahead: a frame's thread takes the core from it at once.
+constexpr int kAheadNice = 10;
 
 // For a picture of at least four squares of which some show nothing, whether each square
 // shows anything (its pixels as uploaded, ARGB8888); empty otherwise.
@@ -181,12 +186,12 @@ std::size_t decodeThreads(std::size_t count, std::size_t spare = 0) {
     return std::min<std::size_t>(count, std::clamp<std::size_t>(threads, 1, 8));
 }
 
-// Work ahead of need runs only on time the frames and the display server leave over: a
-// decoder taking a core from them would make the frame it shares the core with late.
+// Work ahead of need gives way to the frames and the display server: a decoder taking a core
+// from them would make the frame it shares the core with late. Lowered, not made idle, as a
+// frame may have to wait for it on a machine busy with other work.
 void yieldToFrames() {
 #if defined(__linux__)
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kAheadNice);
 #endif
 }
 

@@ -26,7 +26,7 @@ namespace engine::sdl {
 // installed since.
 void installImageDecoder();
 
-// Runs a task on a new worker thread, on time the frames leave over (an AheadRunner).
+// Runs a task on a new worker thread that gives way to the frames (an AheadRunner).
 std::future<void> runAhead(std::function<void()> task);
 
 // Decodes the pictures of the tree under root on worker threads. Nothing may touch those
