@@ -119,6 +119,20 @@ class TwoOutputs {
                        static_cast<const Uint32*>(surface_[1]->pixels), 960, 640);
     }
     double redrawnShare() const { return frame_[1]->redrawnShare(); }
+    // A frame the window's loop draws without a frame of ours: an opaque panel over a cleared
+    // output, as under an interstitial; or, when covered is false, nothing at all (a frame
+    // held while pictures come).
+    void drawWithoutFrame(bool covered) {
+        for (int k = 0; k < 2; ++k) {
+            if (covered) {
+                SDL_SetRenderDrawColor(renderer_[k], 0, 0, 0, 255);
+                SDL_RenderClear(renderer_[k]);
+                frame_[k]->fillRect({0, 0, 960, 640}, {24, 32, 56, 255});
+                SDL_RenderPresent(renderer_[k]);
+            }
+            frame_[k]->finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
+        }
+    }
 
   private:
     SDL_Surface* surface_[2] = {};
@@ -222,6 +236,20 @@ TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
         } else if (k == 5) {
             EXPECT_LT(outputs.redrawnShare(), 0.1);
         }
+    }
+}
+
+// The output keeps the last frame between frames: a frame held, or covered by a panel drawn
+// without one of ours, is followed by the very pixels of a whole redraw.
+TEST_F(KeptDrawing, AFrameHeldOrCoveredInBetweenIsFollowedByAWholeOne) {
+    engine::Sprite* cloud = runCloudScene();
+    TwoOutputs outputs;
+    for (int frame = 0; frame < 8; ++frame) {
+        cloud->setPosition(200.0f + float(frame) * 3, 500);
+        if (frame == 3) outputs.drawWithoutFrame(false);
+        if (frame == 5) outputs.drawWithoutFrame(true);
+        ASSERT_EQ(outputs.draw(director(), frame % 2 == 1 ? float(frame) : -1.0f), "")
+            << "frame " << frame;
     }
 }
 

@@ -143,6 +143,8 @@ void FrameRenderer::drawFrame(Director& director) {
     SDL_RenderSetClipRect(renderer_, nullptr);
 
     pictures_.nextFrame();
+    frameDrawn_ = true;
+    shownCanvas_ = nullptr;
     if (++drawnFrames_ % kSweepEveryFrames == 0) pictures_.forgetFreed();
     redrawnShare_ = 1.0;
 
@@ -753,6 +755,18 @@ const std::vector<std::uint32_t>* FrameRenderer::findSource(SDL_Texture* tex) {
 }
 
 void FrameRenderer::finishAhead(Uint64 deadline) {
+    // The frame is over: what the output now holds, for the next one.
+    if (frameDrawn_) {
+        outputHolds_ = shownCanvas_ != nullptr;
+        outputCanvas_ = shownCanvas_;
+        std::swap(overlayBefore_, overlayDrawn_);
+    } else if (!overlayDrawn_.empty()) {
+        // Shapes drawn without a frame of ours (over a cleared window): its pixels are unknown.
+        outputHolds_ = false;
+    }
+    overlayDrawn_.clear();
+    frameDrawn_ = false;
+    shownCanvas_ = nullptr;
     pictures_.finishAhead(deadline);
     while (!pendingSources_.empty() && SDL_GetPerformanceCounter() < deadline) {
         SDL_Texture* tex = pendingSources_.back();
@@ -1340,6 +1354,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput,
         targetsFailed_ = true;
         return nullptr;
     }
+    keptWhole_ = whole;
     if (whole) {
         redraw(canvas->next, nullptr);
         redrawn = outArea;
@@ -1392,7 +1407,22 @@ bool FrameRenderer::drawFrameKept(Director& director) {
         SDL_Texture* canvas = drawKept(scene, &drawnOnOutput);
         if (drawnOnOutput) return true;
         if (!canvas) return false;
-        show(canvas, 255, nullptr);
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (outputHolds_ && outputCanvas_ == canvas && !keptWhole_ && surface == outputSurface_) {
+            // The output holds the canvas of the last frame but where shapes were drawn over
+            // it: only those and the parts redrawn since are copied again.
+            const SDL_Rect out{0, 0, outW_, outH_};
+            for (const auto* list : {&parts_, &overlayBefore_}) {
+                for (SDL_Rect part : *list) {
+                    if (SDL_IntersectRect(&part, &out, &part)) show(canvas, 255, &part);
+                }
+            }
+        } else {
+            show(canvas, 255, nullptr);
+        }
+        shownCanvas_ = canvas;
+        outputSurface_ = surface;
         return true;
     }
     const float p = std::clamp(t->progress(), 0.0f, 1.0f);
@@ -1462,6 +1492,7 @@ void FrameRenderer::fillPolygon(std::span<const Vec2> ring, Color c) {
             std::fprintf(drawLog_, " %g %g", v.position.x, v.position.y);
         std::fprintf(drawLog_, "\n");
     }
+    if (!collecting_) overlayDrawn_.push_back(boundsOf(vertices_.data(), int(vertices_.size())));
     DrawCall call;
     call.kind = DrawCall::Kind::Polygon;
     // Blended, SDL fills each triangle into a picture of its own first and blends that; at full
@@ -1480,6 +1511,11 @@ void FrameRenderer::fillRect(const Rect& r, Color c) {
     if (drawLog_) {
         std::fprintf(drawLog_, "rect %d %d %d %d %g %g %g %g\n", c.r, c.g, c.b, c.a, rect.x, rect.y,
                      rect.w, rect.h);
+    }
+    if (!collecting_) {
+        const int l = int(std::floor(rect.x)) - 1, t = int(std::floor(rect.y)) - 1;
+        overlayDrawn_.push_back({l, t, int(std::ceil(rect.x + rect.w)) + 1 - l,
+                                 int(std::ceil(rect.y + rect.h)) + 1 - t});
     }
     DrawCall call;
     call.kind = DrawCall::Kind::Rect;

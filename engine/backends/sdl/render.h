@@ -269,6 +269,18 @@ class FrameRenderer : public OverlayCanvas {
     };
     std::vector<Change> changes_;
     double redrawnShare_ = 1.0;
+    // The last drawKept redrew the whole canvas (else the parts in parts_).
+    bool keptWhole_ = true;
+    // Between drawFrame and finishAhead: a frame is being drawn, the canvas it showed whole.
+    bool frameDrawn_ = false;
+    SDL_Texture* shownCanvas_ = nullptr;
+    // After finishAhead: the output holds outputCanvas_ but under the boxes of the shapes
+    // drawn over it (overlayBefore_); the window surface it was drawn into.
+    bool outputHolds_ = false;
+    SDL_Texture* outputCanvas_ = nullptr;
+    SDL_Surface* outputSurface_ = nullptr;
+    std::vector<SDL_Rect> overlayDrawn_;
+    std::vector<SDL_Rect> overlayBefore_;
     // Pictures read back for blendFadedCopy, while no texture is destroyed.
     struct Source {
         SDL_Texture* texture = nullptr;
