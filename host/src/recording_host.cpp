@@ -49,8 +49,8 @@ void RecordingHost::record(const MethodRef& m, std::string_view arg) {
     ++total_;
     // The oldest call's name carries the newest, so that a host asked every frame (the loading
     // screen) does not allocate every frame; made room for the longest name once, so that what
-    // the window holds does not creep up as its slots meet longer names. Only a link keeps an
-    // argument.
+    // the window holds does not creep up as its slots meet longer names. A call without an
+    // argument lets go of the one its slot held (a link's text).
     Call call;
     if (log_.size() == kKept) {
         call = std::move(log_.front());
