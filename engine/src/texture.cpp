@@ -402,59 +402,68 @@ const Image& Texture::image() const {
 }
 
 TextureCache::~TextureCache() {
-    for (const auto& job : expected_) job->done.wait();
+    // The worker may still be decoding with the installed decoder, which the backend is about
+    // to shut down.
+    for (const Expected& job : expected_) job.batch->dropped = true;
+    for (const Expected& job : expected_) job.done.wait();
+}
+
+void TextureCache::dropExpected() {
+    for (const Expected& job : expected_) job.batch->dropped = true;
+    expected_.clear();
 }
 
 void TextureCache::expect(std::span<const std::string> files) {
     if (!gAheadRunner) return;
+    // The oldest call is given up on rather than waited for: the frame goes on.
     if (expected_.size() == kExpectedCalls) {
-        expected_.front()->done.wait();
+        expected_.front().batch->dropped = true;
         expected_.erase(expected_.begin());
     }
-    auto job = std::make_unique<Expected>();
+    auto batch = std::make_shared<Batch>();
     for (const std::string& file : files) {
-        if (textures_.find(file) == textures_.end()) job->names.push_back(file);
+        if (textures_.find(file) == textures_.end()) batch->names.push_back(file);
     }
-    if (job->names.empty()) return;
-    job->ready.resize(job->names.size());
-    Expected* j = job.get();
+    if (batch->names.empty()) return;
+    batch->ready.resize(batch->names.size());
     const std::vector<std::string> folders = director().assets().searchPath();
     // The worker reads as textureForFile would, into textures of its own; nothing else is
     // touched until done.
-    job->done = gAheadRunner([j, folders] {
+    std::future<void> done = gAheadRunner([batch, folders] {
         std::size_t decodedBytes = 0;
-        for (std::size_t k = 0; k < j->names.size(); ++k) {
+        for (std::size_t k = 0; k < batch->names.size() && !batch->dropped; ++k) {
             std::optional<std::vector<std::uint8_t>> bytes =
-                AssetSource::readQuietly(folders, j->names[k]);
+                AssetSource::readQuietly(folders, batch->names[k]);
             if (!bytes) continue;
             const PictureCheck check = checkPicture(*bytes, PixelCheck::AboveDesignSize);
             if (check.fault != PictureCheck::Fault::None) continue;
-            auto texture = std::make_unique<Texture>(j->names[k], std::move(*bytes), check.width,
-                                                     check.height, false);
+            auto texture = std::make_unique<Texture>(batch->names[k], std::move(*bytes),
+                                                     check.width, check.height, false);
             const std::size_t bytesOfPixels =
                 std::size_t(check.width) * std::size_t(check.height) * 4;
             if (decodedBytes + bytesOfPixels > kMostExpectedBytes) continue;
             if (!texture->decodeQuietly()) continue;
             decodedBytes += bytesOfPixels;
-            j->ready[k] = std::move(texture);
+            batch->ready[k] = std::move(texture);
         }
     });
-    expected_.push_back(std::move(job));
+    expected_.push_back({std::move(batch), std::move(done)});
 }
 
 bool TextureCache::readingAhead() const {
-    return std::any_of(expected_.begin(), expected_.end(), [](const auto& job) {
-        return job->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    return std::any_of(expected_.begin(), expected_.end(), [](const Expected& job) {
+        return job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     });
 }
 
 std::unique_ptr<Texture> TextureCache::takeExpected(std::string_view file) {
-    for (const auto& job : expected_) {
+    for (const Expected& job : expected_) {
         // Still reading: the file is read here as ever, and the worker's copy goes unused.
-        if (job->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
-        const auto it = std::find(job->names.begin(), job->names.end(), file);
-        if (it != job->names.end() && job->ready[std::size_t(it - job->names.begin())])
-            return std::move(job->ready[std::size_t(it - job->names.begin())]);
+        if (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+        Batch& b = *job.batch;
+        const auto it = std::find(b.names.begin(), b.names.end(), file);
+        if (it != b.names.end() && b.ready[std::size_t(it - b.names.begin())])
+            return std::move(b.ready[std::size_t(it - b.names.begin())]);
     }
     return nullptr;
 }

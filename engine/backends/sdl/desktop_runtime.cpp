@@ -406,6 +406,8 @@ int runDesktop(Application& app, const DesktopOptions& options) {
 
     int status = 0;
     {
+        // Outlives the director, whose caches wait for what they gave it.
+        const sdl::AheadWorker aheadWorker;
         auto director = std::make_unique<Director>();
         setCurrentDirector(director.get());
         director->assets().setSearchPath(options.assetFolders);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -223,7 +226,66 @@ void installImageDecoder() {
     setImageDecoder(&decodeWithSdlImage);
 }
 
+struct AheadWorker::Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::packaged_task<void()>> tasks;
+    bool stopping = false;
+    std::thread thread;
+
+    std::future<void> push(std::function<void()> task) {
+        std::packaged_task<void()> job(std::move(task));
+        std::future<void> done = job.get_future();
+        {
+            const std::lock_guard lock(mutex);
+            tasks.push_back(std::move(job));
+        }
+        wake.notify_one();
+        return done;
+    }
+
+    void run() {
+        const DecodeThreadEnd end;
+        yieldToFrames();
+        for (;;) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !tasks.empty(); });
+                if (tasks.empty()) return;
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+};
+
+namespace {
+AheadWorker::Queue* gAheadQueue = nullptr;
+}  // namespace
+
+AheadWorker::AheadWorker() : queue_(std::make_unique<Queue>()) {
+    queue_->thread = std::thread([q = queue_.get()] { q->run(); });
+    gAheadQueue = queue_.get();
+}
+
+AheadWorker::~AheadWorker() {
+    if (gAheadQueue == queue_.get()) gAheadQueue = nullptr;
+    {
+        const std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
+    }
+    queue_->wake.notify_one();
+    queue_->thread.join();
+}
+
+std::future<void> AheadWorker::post(std::function<void()> task) {
+    return queue_->push(std::move(task));
+}
+
 std::future<void> runAhead(std::function<void()> task) {
+    if (gAheadQueue) return gAheadQueue->push(std::move(task));
     return std::async(std::launch::async, [task = std::move(task)] {
         const DecodeThreadEnd end;
         yieldToFrames();

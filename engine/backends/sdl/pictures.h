@@ -26,7 +26,26 @@ namespace engine::sdl {
 // installed since.
 void installImageDecoder();
 
-// Runs a task on a new worker thread that gives way to the frames (an AheadRunner).
+// One long-lived thread for work ahead of need that gives way to the frames, taking tasks in
+// the order given. While one lives, runAhead gives it its tasks; it finishes them all before
+// it goes.
+class AheadWorker {
+  public:
+    AheadWorker();
+    ~AheadWorker();
+    AheadWorker(const AheadWorker&) = delete;
+    AheadWorker& operator=(const AheadWorker&) = delete;
+
+    std::future<void> post(std::function<void()> task);
+
+    struct Queue;
+
+  private:
+    std::unique_ptr<Queue> queue_;
+};
+
+// Runs a task ahead of need (an AheadRunner): on the live AheadWorker, or with none on a
+// thread of its own, which gives way to the frames too.
 std::future<void> runAhead(std::function<void()> task);
 
 // Decodes the pictures of the tree under root on worker threads. Nothing may touch those

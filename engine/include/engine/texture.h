@@ -7,6 +7,7 @@
 // kStandInSize, so nothing that uses it fails.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -167,25 +168,32 @@ class TextureCache {
     std::size_t fileLoads() const { return fileLoads_; }
     // Forgets every texture; sprites still showing one must not be drawn afterwards.
     void removeAll() {
-        for (const auto& job : expected_) job->done.wait();
-        expected_.clear();
+        dropExpected();
         textures_.clear();
         standIns_.clear();
     }
 
   private:
     // Pictures read ahead by one call of expect; the worker fills ready, in the order of names.
-    struct Expected {
+    // Shared with the worker, so that a call given up on is left to it rather than waited for.
+    struct Batch {
         std::vector<std::string> names;
         std::vector<std::unique_ptr<Texture>> ready;
+        // Set when given up on: the worker reads no more of it.
+        std::atomic<bool> dropped{false};
+    };
+    struct Expected {
+        std::shared_ptr<Batch> batch;
         std::future<void> done;
     };
+    // Gives up every call's pictures, without waiting for the worker.
+    void dropExpected();
     // The texture read ahead for file, if its reading has finished and it is usable.
     std::unique_ptr<Texture> takeExpected(std::string_view file);
 
     NameMap<std::unique_ptr<Texture>> textures_;
     NameMap<std::unique_ptr<Texture>> standIns_;
-    std::vector<std::unique_ptr<Expected>> expected_;
+    std::vector<Expected> expected_;
     std::size_t fileLoads_ = 0;
 };
 

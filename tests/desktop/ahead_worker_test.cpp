@@ -1,0 +1,112 @@
+// Work ahead of need on the window's one worker: tasks in the order given, none lost when it
+// goes, and a screen that expects more pictures than are kept never waits for it.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/backends/sdl/pictures.h"
+#include "engine/director.h"
+#include "engine/headless.h"
+#include "engine/texture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Holds the worker until opened.
+class Gate {
+  public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+TEST(AheadWorker, RunsTasksInOrderOnOneThreadAndFinishesThemBeforeItGoes) {
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::future<void> last;
+    Gate gate;
+    {
+        engine::sdl::AheadWorker worker;
+        // runAhead goes to the live worker.
+        std::future<void> held = engine::sdl::runAhead([&] { gate.wait(); });
+        for (int k = 0; k < 5; ++k) {
+            last = worker.post([&, k] {
+                order.push_back(k);
+                threads.push_back(std::this_thread::get_id());
+            });
+        }
+        // Nothing ran past the held task yet: one thread, in order.
+        EXPECT_EQ(last.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        gate.open();
+    }
+    EXPECT_EQ(last.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(threads.size(), 5u);
+    for (const auto& id : threads) {
+        EXPECT_EQ(id, threads[0]);
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
+}
+
+// Each call of expect beyond those kept gives up the oldest instead of waiting for the worker
+// (a hang here is caught by the test's timeout); what the cache then gives is what asking
+// alone gives, the given-up call's pictures read when asked for.
+TEST(AheadWorker, ExpectingMoreThanIsKeptNeverWaitsForTheWorker) {
+    testsupport::TempFolder folder;
+    std::vector<std::string> files;
+    for (int k = 0; k < 6; ++k) {
+        const std::string name = "p" + std::to_string(k) + ".png";
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8 + k, 5, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
+        ASSERT_EQ(IMG_SavePNG(s, (folder.path() / name).c_str()), 0);
+        SDL_FreeSurface(s);
+        files.push_back(name);
+    }
+    engine::sdl::installImageDecoder();
+    engine::sdl::AheadWorker worker;
+    engine::setAheadRunner(&engine::sdl::runAhead);
+    {
+        engine::HeadlessRuntime run{{.assetFolders = {folder.str()}}};
+        engine::TextureCache& cache = run.director().textureCache();
+        Gate gate;
+        std::future<void> held = worker.post([&] { gate.wait(); });
+        for (const std::string& f : files) cache.expect(std::span(&f, 1));
+        gate.open();
+        held.wait();
+        while (cache.readingAhead()) std::this_thread::yield();
+        for (int k = 0; k < 6; ++k) {
+            const engine::Texture* t = cache.textureForFile(files[std::size_t(k)]);
+            ASSERT_NE(t, nullptr);
+            EXPECT_FALSE(t->isStandIn());
+            EXPECT_EQ(t->pixelsWide(), 8 + k);
+            EXPECT_EQ(t->image().rgba[0], 10);
+        }
+        EXPECT_EQ(cache.fileLoads(), 6u);
+    }
+    engine::setAheadRunner(nullptr);
+}
+
+}  // namespace
