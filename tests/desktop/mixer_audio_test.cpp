@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/backends/sdl/pictures.h"
 #include "engine/log.h"
 
 // Opening the mixer loads D-Bus, which keeps its connection until the process ends; nothing of
@@ -145,6 +146,33 @@ TEST_F(MixerAudioTest, MissingSoundsAreReportedOnceAndPlaySilently) {
     audio->playBackgroundMusic("Sounds/broken.mp3", true);
     EXPECT_EQ(logsMentioning("music Sounds/broken.mp3"), 1u);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+// Effects expected ahead are decoded on the worker: one whose file has gone since still plays,
+// and one missing or broken all along is reported when played, once, as ever.
+TEST_F(MixerAudioTest, ExpectedEffectsAreDecodedAheadAndFailuresReportedWhenPlayed) {
+    std::ofstream(dir_ / "Sounds" / "broken.mp3") << "not a sound";
+    engine::sdl::AheadWorker worker;
+    auto audio = engine::sdl::makeMixerAudio(assets_);
+    const std::vector<std::string> files = {"Sounds/click.mp3", "Sounds/none.mp3",
+                                            "Sounds/broken.mp3"};
+    audio->expectEffects(files);
+    // Waits for the worker: tasks run in order.
+    worker.post([] {}).wait();
+    fs::remove(dir_ / "Sounds" / "click.mp3");
+    EXPECT_TRUE(logs_.empty());
+    audio->playEffect("Sounds/click.mp3", true, 1, 0, 1);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_TRUE(logs_.empty());
+    for (int k = 0; k < 2; ++k) {
+        audio->playEffect("Sounds/none.mp3", false, 1, 0, 1);
+        audio->playEffect("Sounds/broken.mp3", false, 1, 0, 1);
+    }
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(logsMentioning("Sounds/none.mp3"), 1u);
+    EXPECT_EQ(logsMentioning("cannot play sound Sounds/broken.mp3"), 1u);
+    EXPECT_EQ(logs_.size(), 2u);
+    audio->stopAllEffects();
 }
 
 TEST_F(MixerAudioTest, MusicLoopsAndPausesWithTheApplication) {

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "pictures.h"
 
 namespace engine::sdl {
 namespace {
@@ -25,6 +29,10 @@ class MixerAudio : public AudioBackend {
     }
 
     ~MixerAudio() override {
+        for (auto& [file, ahead] : ahead_) {
+            ahead.done.wait();
+            if (ahead.decoded->chunk) Mix_FreeChunk(ahead.decoded->chunk);
+        }
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         for (auto& [file, music] : music_) {
@@ -95,6 +103,23 @@ class MixerAudio : public AudioBackend {
         Mix_VolumeMusic(std::clamp(int(volume * MIX_MAX_VOLUME + 0.5f), 0, MIX_MAX_VOLUME));
     }
 
+    void expectEffects(std::span<const std::string> files) override {
+        for (const std::string& file : files) {
+            if (chunks_.count(file) || ahead_.count(file)) continue;
+            auto decoded = std::make_shared<Decoded>();
+            // Read and decoded as chunkFor would; a file that fails is left to it, which
+            // reports it.
+            std::future<void> done = runAhead([decoded, file, folders = assets_.searchPath()] {
+                if (auto bytes = AssetSource::readQuietly(folders, file)) {
+                    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+                    decoded->chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+                    if (rw) SDL_RWclose(rw);
+                }
+            });
+            ahead_.emplace(file, Ahead{std::move(decoded), std::move(done)});
+        }
+    }
+
     void pauseAll() override {
         paused_ = true;
         Mix_Pause(-1);
@@ -115,9 +140,25 @@ class MixerAudio : public AudioBackend {
         Mix_Music* music = nullptr;
     };
 
+    // A sound decoded on the worker; the worker's own copy, so no cycle holds it.
+    struct Decoded {
+        Mix_Chunk* chunk = nullptr;
+    };
+    struct Ahead {
+        std::shared_ptr<Decoded> decoded;
+        std::future<void> done;
+    };
+
     Mix_Chunk* chunkFor(const std::string& file) {
         auto it = chunks_.find(file);
         if (it != chunks_.end()) return it->second;
+        if (auto ahead = ahead_.find(file); ahead != ahead_.end()) {
+            // Played before the worker got to it: its decoding is waited for, not repeated.
+            ahead->second.done.wait();
+            Mix_Chunk* decoded = ahead->second.decoded->chunk;
+            ahead_.erase(ahead);
+            if (decoded) return chunks_.emplace(file, decoded).first->second;
+        }
         Mix_Chunk* chunk = nullptr;
         // A missing file is reported once by the asset source; it is then remembered as silent.
         if (auto bytes = assets_.read(file)) {
@@ -135,6 +176,7 @@ class MixerAudio : public AudioBackend {
     std::uint32_t nextId_ = 1;
     std::vector<std::uint32_t> channelIds_;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::unordered_map<std::string, Ahead> ahead_;
     std::unordered_map<std::string, Music> music_;
     bool paused_ = false;
 };

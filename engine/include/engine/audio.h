@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ class AudioBackend {
     // Platform pause while the application is in the background; not the game's own calls.
     virtual void pauseAll() {}
     virtual void resumeAll() {}
+    // Effect files a screen will play soon: a backend that decodes sounds may do so ahead, so
+    // that the first play does not. Plays nothing.
+    virtual void expectEffects(std::span<const std::string> files) { (void)files; }
 };
 
 // A backend that plays nothing and remembers what is playing: ids count from 1; an effect that
@@ -78,6 +82,8 @@ class Audio {
     void stopAllEffects();
     void playBackgroundMusic(std::string_view file, bool loop = true);
     void setBackgroundMusicVolume(float volume);
+    // Effects about to be played (see AudioBackend::expectEffects); not a sound event.
+    void expectEffects(std::span<const std::string> files) { backend_->expectEffects(files); }
 
     Signal<const SoundEvent&> events;
 
