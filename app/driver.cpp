@@ -281,7 +281,10 @@ struct Driver::Impl {
     std::unique_ptr<GameApplication> app;  // outlives the runtime's teardown of its scenes
     std::unique_ptr<engine::HeadlessRuntime> runtime;
     host::RecordingHost* host = nullptr;
-    Json pending = Json::array();
+    // The events since the last read, as the text of a JSON array not yet closed: one buffer
+    // kept from read to read, where a list of events would leave small blocks among the
+    // game's own until read.
+    std::string pending = "[";
     bool started = false;
     bool quit = false;
     bool inFrame = false;
@@ -365,7 +368,8 @@ void Driver::Impl::record(Json fields) {
     const std::uint64_t frame = runtime ? runtime->frames() + (inFrame ? 1 : 0) : 0;
     Json j{{"time", seconds(frame)}, {"frame", frame}};
     for (auto& [k, v] : fields.items()) j[k] = std::move(v);
-    pending.push_back(std::move(j));
+    if (pending.size() > 1) pending += ',';
+    pending += dump(j);
 }
 
 Json Driver::Impl::run(const std::vector<std::string_view>& words, std::string_view line) {
@@ -471,8 +475,7 @@ Json Driver::Impl::touch(const std::vector<std::string_view>& words, engine::Tou
             return fail(cmd + ": ID must be a whole number from 0");
         id = int(*parsed);
     }
-    const auto down = runtime->director().eventDispatcher().touchesDown();
-    const bool isDown = std::find(down.begin(), down.end(), id) != down.end();
+    const bool isDown = runtime->director().eventDispatcher().isDown(id);
     if (phase == engine::TouchPhase::Began && isDown)
         return fail("touch " + std::to_string(id) + " is already down");
     if (phase != engine::TouchPhase::Began && !isDown)
@@ -560,8 +563,9 @@ Json Driver::Impl::state() {
 
 Json Driver::Impl::events() {
     Json j = ok();
-    j["events"] = std::move(pending);
-    pending = Json::array();
+    pending += ']';
+    j["events"] = Json::parse(pending);
+    pending.assign(1, '[');
     return j;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "engine/director.h"
 #include "engine/log.h"
@@ -62,6 +61,12 @@ struct EventDispatcher::Impl {
     std::vector<std::unique_ptr<TouchEntry>> touch;
     std::vector<std::unique_ptr<KeyEntry>> keys;
     std::vector<Down> down;
+    // Kept from touch to touch so that a touch allocates nothing once these have grown: the
+    // claim lists of touches that ended, and the lists a dispatch at the outermost level
+    // fills (one dispatched from inside a listener uses its own).
+    std::vector<std::vector<std::uint64_t>> spareClaimers;
+    std::vector<const Node*> drawn;
+    std::vector<std::uint64_t> asked;
     std::uint64_t lastId = 0;
     int depth = 0;
     bool dirty = false;
@@ -170,6 +175,10 @@ std::vector<int> EventDispatcher::touchesDown() const {
     return ids;
 }
 
+bool EventDispatcher::isDown(int id) const {
+    return impl_->find(id) != nullptr;
+}
+
 bool EventDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
     Impl& m = *impl_;
     Down* d = m.find(id);
@@ -186,42 +195,44 @@ bool EventDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
         // Input is dropped; touches in progress lose their claims so none stays held.
         for (Down& x : m.down) x.claimers.clear();
     }
+    std::vector<std::uint64_t> ownAsked;
+    std::vector<std::uint64_t>& asked = m.depth == 0 ? m.asked : ownAsked;
+    asked.clear();
     if (phase == TouchPhase::Began) {
         Down nd;
         nd.touch.id = id;
         nd.touch.locationInView = nd.touch.startLocationInView = nd.touch.previousLocationInView =
             viewPoint;
-        m.down.push_back(nd);
+        if (!m.spareClaimers.empty()) {
+            nd.claimers = std::move(m.spareClaimers.back());
+            m.spareClaimers.pop_back();
+        }
+        m.down.push_back(std::move(nd));
         if (!enabled_) return true;
         Scene* scene = director().activeScene();
         if (!scene) return true;
         // Hidden nodes keep their place; their listeners are passed over below.
-        std::unordered_map<const Node*, std::size_t> order;
-        forEachInDrawOrder(*scene, HiddenNodes::Visit, [&order](const Node& n, const Affine&) {
-            order.emplace(&n, order.size());
-        });
-        struct Candidate {
-            std::size_t order;
-            std::uint64_t id;
-        };
-        std::vector<Candidate> candidates;
-        for (const auto& e : m.touch) {
-            if (e->removed || !e->owner->isRunning() || !e->owner->isShown()) continue;
-            auto it = order.find(e->owner);
-            if (it == order.end()) continue;
-            candidates.push_back({it->second, e->id});
-        }
+        std::vector<const Node*> ownDrawn;
+        std::vector<const Node*>& drawn = m.depth == 0 ? m.drawn : ownDrawn;
+        drawn.clear();
+        forEachInDrawOrder(*scene, HiddenNodes::Visit,
+                           [&drawn](const Node& n, const Affine&) { drawn.push_back(&n); });
         // The node drawn last is asked first; listeners of one node in the order added.
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& l, const Candidate& r) { return l.order > r.order; });
-        const Touch touch = nd.touch;
+        for (auto n = drawn.rbegin(); n != drawn.rend(); ++n) {
+            for (const auto& e : m.touch) {
+                if (e->owner != *n || e->removed || !e->owner->isRunning() || !e->owner->isShown())
+                    continue;
+                asked.push_back(e->id);
+            }
+        }
+        const Touch touch = m.down.back().touch;
         ++m.depth;
-        for (const Candidate& c : candidates) {
-            TouchEntry* e = m.touchEntry(c.id);
+        for (const std::uint64_t lid : asked) {
+            TouchEntry* e = m.touchEntry(lid);
             if (!e || !e->owner->isRunning() || !e->listener.onBegan) continue;
             const bool swallow = e->listener.swallowTouches;
             if (!e->listener.onBegan(touch)) continue;
-            if (Down* now = m.find(id)) now->claimers.push_back(c.id);
+            if (Down* now = m.find(id)) now->claimers.push_back(lid);
             if (swallow) break;
         }
         --m.depth;
@@ -231,13 +242,15 @@ bool EventDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
     d->touch.previousLocationInView = d->touch.locationInView;
     d->touch.locationInView = viewPoint;
     const Touch touch = d->touch;
-    const std::vector<std::uint64_t> claimers = d->claimers;
+    asked.assign(d->claimers.begin(), d->claimers.end());
     if (phase != TouchPhase::Moved) {
+        d->claimers.clear();
+        m.spareClaimers.push_back(std::move(d->claimers));
         std::erase_if(m.down, [id](const Down& x) { return x.touch.id == id; });
     }
     if (!enabled_) return true;
     ++m.depth;
-    for (std::uint64_t lid : claimers) {
+    for (std::uint64_t lid : asked) {
         TouchEntry* e = m.touchEntry(lid);
         if (!e || !e->owner->isRunning()) continue;
         const TouchListener& l = e->listener;
@@ -254,7 +267,9 @@ void EventDispatcher::handleKeyReleased(int keyCode) {
     if (!enabled_) return;
     Impl& m = *impl_;
     Scene* scene = director().activeScene();
-    std::vector<std::uint64_t> ids;
+    std::vector<std::uint64_t> ownIds;
+    std::vector<std::uint64_t>& ids = m.depth == 0 ? m.asked : ownIds;
+    ids.clear();
     for (const auto& e : m.keys) {
         if (!e->removed && e->owner->isRunning() && inScene(e->owner, scene)) ids.push_back(e->id);
     }

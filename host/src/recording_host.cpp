@@ -44,25 +44,26 @@ bool RecordingHost::isMissing(std::string_view name) const {
     return missing_.contains(name);
 }
 
+RecordingHost::Call& RecordingHost::Window::next() {
+    if (size_ < kKept) return slots_[(first_ + size_++) % kKept];
+    Call& oldest = slots_[first_];
+    first_ = (first_ + 1) % kKept;
+    return oldest;
+}
+
 void RecordingHost::record(const MethodRef& m, std::string_view arg) {
     if (const std::size_t i = indexOf(m.name); i < counts_.size()) ++counts_[i];
     ++total_;
-    // The oldest call's name carries the newest, so that a host asked every frame (the loading
-    // screen) does not allocate every frame; made room for the longest name once, so that what
-    // the window holds does not creep up as its slots meet longer names. A call without an
-    // argument lets go of the one its slot held (a link's text).
-    Call call;
-    if (log_.size() == kKept) {
-        call = std::move(log_.front());
-        log_.pop_front();
-    }
+    // Each slot's name is made room for the longest name once, so that what the window holds
+    // does not creep up as its slots meet longer names. A call without an argument lets go of
+    // the one its slot held (a link's text).
+    Call& call = log_.next();
     call.name.reserve(kLongestName);
     call.name.assign(m.name);
     if (arg.empty())
         std::string().swap(call.arg);
     else
         call.arg.assign(arg);
-    log_.push_back(std::move(call));
 }
 
 bool RecordingHost::callVoid(const MethodRef& m) {

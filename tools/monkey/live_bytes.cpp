@@ -32,7 +32,6 @@ void* operator new(std::size_t n) {
     if (p == nullptr) throw std::bad_alloc();
     dalewick::monkey::liveBytes().bytes += malloc_usable_size(p);
     ++dalewick::monkey::liveBytes().calls;
-    ++dalewick::monkey::liveBytes().calls;
     return p;
 }
 

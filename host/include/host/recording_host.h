@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <set>
 #include <string>
 
@@ -31,8 +30,27 @@ class RecordingHost : public HostBackend {
         std::string name;
         std::string arg;
     };
+    // The latest calls in a ring of fixed slots, oldest first. Once full, a call takes the
+    // oldest slot and its strings, so that a host asked every frame allocates nothing.
+    class Window {
+      public:
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        const Call& operator[](std::size_t i) const { return slots_[(first_ + i) % kKept]; }
+        const Call& front() const { return (*this)[0]; }
+        const Call& back() const { return (*this)[size_ - 1]; }
+
+      private:
+        friend class RecordingHost;
+        // The slot for a new call: the next free one, or the oldest once full.
+        Call& next();
+
+        std::array<Call, kKept> slots_;
+        std::size_t first_ = 0;
+        std::size_t size_ = 0;
+    };
     // The latest calls (at most kKept) made to methods that were present, oldest first.
-    const std::deque<Call>& log() const { return log_; }
+    const Window& log() const { return log_; }
     // Calls made to present methods since the host was made, by name and in all.
     std::size_t count(std::string_view name) const;
     std::size_t total() const { return total_; }
@@ -42,7 +60,7 @@ class RecordingHost : public HostBackend {
 
     bool interstitialClosed_ = false;
     std::set<std::string, std::less<>> missing_;
-    std::deque<Call> log_;
+    Window log_;
     // Per method, in the order of the bridge's method table.
     std::array<std::size_t, 7> counts_{};
     std::size_t total_ = 0;
