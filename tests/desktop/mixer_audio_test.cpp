@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/backends/sdl/opening_audio.h"
 #include "engine/backends/sdl/pictures.h"
 #include "engine/log.h"
 
@@ -210,6 +212,118 @@ TEST_F(MixerAudioTest, NoAudioDeviceGivesASilentBackend) {
     audio->pauseAll();
     audio->resumeAll();
     EXPECT_GE(logsMentioning("no sound"), 1u);
+}
+
+// Sound opened on a worker after the first frame: what the game asked for before the device
+// opened plays once it has, and the player starts without the mixer.
+bool deviceOpen() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
+// Calls finishOpening between "frames" until it is done (a generous bound for a hang).
+bool finishOpening(engine::sdl::OpeningAudio& audio) {
+    for (int i = 0; i < 20000; ++i) {
+        if (audio.finishOpening()) return true;
+        SDL_Delay(1);
+    }
+    return false;
+}
+
+TEST_F(MixerAudioTest, OpeningWhatWasAskedBeforeTheDeviceOpenedPlaysOnIt) {
+    engine::sdl::OpeningAudio audio(assets_);
+    audio.playBackgroundMusic("Sounds/loop.mp3", true);
+    audio.setBackgroundMusicVolume(0.5f);
+    const std::uint32_t looping = audio.playEffect("Sounds/loop.mp3", true, 1, 0, 1);
+    const std::uint32_t stopped = audio.playEffect("Sounds/loop.mp3", true, 1, 0, 1);
+    const std::uint32_t cleared = audio.playEffect("Sounds/click.mp3", false, 1, 0, 1);
+    EXPECT_NE(looping, 0u);
+    EXPECT_NE(looping, stopped);
+    EXPECT_NE(stopped, cleared);
+    audio.stopEffect(stopped);
+    EXPECT_FALSE(deviceOpen()) << "nothing opens before the first frame";
+
+    ASSERT_TRUE(finishOpening(audio));
+    ASSERT_TRUE(deviceOpen());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    // The looping effect and the recent click; not the one stopped before.
+    EXPECT_EQ(Mix_Playing(-1), 2);
+
+    // The early id still stops its effect, and later ids are new ones.
+    const std::uint32_t later = audio.playEffect("Sounds/loop.mp3", true, 1, 0, 1);
+    EXPECT_NE(later, 0u);
+    EXPECT_NE(later, looping);
+    audio.stopEffect(looping);
+    audio.stopEffect(cleared);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio.stopEffect(later);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(MixerAudioTest, OpeningPausedAndStoppedBeforeOpeningStayThatWay) {
+    engine::sdl::OpeningAudio audio(assets_);
+    audio.playBackgroundMusic("Sounds/loop.mp3", true);
+    audio.playEffect("Sounds/loop.mp3", true, 1, 0, 1);
+    audio.stopAllEffects();
+    audio.pauseAll();
+    ASSERT_TRUE(finishOpening(audio));
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    audio.resumeAll();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(MixerAudioTest, OpeningLeftBeforeOrWhileOpeningClosesEverything) {
+    { engine::sdl::OpeningAudio never(assets_); }
+    EXPECT_FALSE(deviceOpen());
+    {
+        engine::sdl::OpeningAudio opening(assets_);
+        opening.playBackgroundMusic("Sounds/loop.mp3", true);
+        EXPECT_FALSE(opening.finishOpening());  // starts the opening, then left at once
+    }
+    EXPECT_FALSE(deviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(MixerAudioTest, OpeningNoDeviceIsReportedOnceAndPlaysSilently) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+    engine::sdl::OpeningAudio audio(assets_);
+    const std::uint32_t early = audio.playEffect("Sounds/loop.mp3", true, 1, 0, 1);
+    audio.playBackgroundMusic("Sounds/loop.mp3", true);
+    const bool opened = finishOpening(audio);
+    if (before) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(deviceOpen());
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_NE(logs_[0].find("no sound"), std::string::npos) << logs_[0];
+    EXPECT_NE(audio.playEffect("Sounds/click.mp3", false, 1, 0, 1), 0u);
+    audio.stopEffect(early);
+    audio.pauseAll();
+    audio.resumeAll();
+    EXPECT_EQ(logs_.size(), 1u);
+}
+
+// The mixer's decoders bring some forty libraries; the player must not load them at start.
+TEST(PlayerStart, TheMixerIsNotLoadedWithTheProgram) {
+    std::FILE* out = popen("readelf -d '" DALEWICK_BINARY "'", "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    ASSERT_EQ(pclose(out), 0) << "readelf failed";
+    EXPECT_NE(text.find("libSDL2-2.0.so"), std::string::npos) << text;
+    EXPECT_EQ(text.find("libSDL2_mixer"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "engine/texture.h"
 #include "engine/view.h"
 #include "input_router.h"
-#include "mixer_audio.h"
+#include "opening_audio.h"
 #include "pictures.h"
 #include "render.h"
 
@@ -112,6 +112,9 @@ class DesktopLoop {
     DesktopLoop(const DesktopLoop&) = delete;
     DesktopLoop& operator=(const DesktopLoop&) = delete;
 
+    // Sound still opening: given what was asked for as soon as it is open, between frames.
+    void finishOpening(sdl::OpeningAudio* sound) { sound_ = sound; }
+
     int run() {
         // A screen asked for is decoded while the current one still runs.
         const std::uint64_t replaceHook = director_.replaceRequested.connect(
@@ -171,6 +174,7 @@ class DesktopLoop {
                 std::fprintf(drawLog, "end\n");
                 std::fflush(drawLog);
             }
+            if (show && getenv("DBG_DRAW")) SDL_RenderFlush(renderer_);
             const Uint64 drawn = SDL_GetPerformanceCounter();
             if (show) SDL_RenderPresent(renderer_);
             ++frames_;
@@ -187,6 +191,7 @@ class DesktopLoop {
             // Time left in this frame uploads the pictures of a screen about to be shown.
             frame_.finishAhead(Uint64((nextFrame - 0.002) * freq));
             releaseFreedMemory();
+            if (sound_ && sound_->finishOpening()) sound_ = nullptr;
             const double wait = nextFrame - double(SDL_GetPerformanceCounter()) / freq;
             if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
         }
@@ -309,6 +314,7 @@ class DesktopLoop {
     sdl::FrameRenderer frame_;
     SDL_Renderer* renderer_;
     InputRouter input_;
+    sdl::OpeningAudio* sound_ = nullptr;
     bool quit_ = false;
     bool fullscreen_ = false;
     std::uint64_t frames_ = 0;
@@ -361,6 +367,20 @@ bool mayHaveGraphicsDevice() {
 #endif
 }
 
+// SDL's X11 input method reads the locale's table of compose sequences (thousands of lines, a
+// good part of SDL's start) only to compose typed text, which the game never takes: an empty
+// one is named while SDL starts, unless the user names one. Set before any thread runs that
+// could read the environment, and taken out again once SDL has started, so that nothing the
+// player opens later inherits it. True when ours was set.
+bool skipComposeTable() {
+#if defined(__linux__)
+    if (std::getenv("XCOMPOSEFILE") != nullptr) return false;
+    return setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+#else
+    return false;
+#endif
+}
+
 SDL_Renderer* makeSoftwareRenderer(SDL_Window* window) {
     // The window's pixels go straight to the display, not through another GL renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -391,6 +411,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                           double(SDL_GetPerformanceFrequency());
         std::fprintf(stderr, "start %s %.1f ms\n", what, ms);
     };
+    const bool emptyComposeTable = skipComposeTable();
 #if defined(__GLIBC__)
     // Pictures' pixels come and go by the megabyte, on worker threads too: straight from and
     // back to the system, so that what a screen let go does not stay with the process.
@@ -412,7 +433,10 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         setCurrentDirector(director.get());
         director->assets().setSearchPath(options.assetFolders);
         seedRandom(options.seed);
-        director->audio().setBackend(sdl::makeMixerAudio(director->assets()));
+        // The sound's library and device open on a worker after the first frame.
+        auto sound = std::make_unique<sdl::OpeningAudio>(director->assets());
+        sdl::OpeningAudio* opening = sound.get();
+        director->audio().setBackend(std::move(sound));
 
         // The game is launched before the display is opened, so that the first screen's
         // pictures decode while the video system starts and the window is made.
@@ -430,6 +454,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             log("desktop", std::string("cannot open a window: ") + SDL_GetError());
             status = 1;
         }
+        if (emptyComposeTable) unsetenv("XCOMPOSEFILE");
         stage("sdl");
         const std::string title = director->view() ? director->view()->title() : "Dalewick";
         SDL_Window* window = nullptr;
@@ -470,6 +495,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 }
             }
             DesktopLoop loop(*director, app, options, window, renderer);
+            loop.finishOpening(opening);
             status = loop.run();
         }
         if (renderer) SDL_DestroyRenderer(renderer);

@@ -14,6 +14,7 @@
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "mixer_library.h"
 #include "pictures.h"
 
 namespace engine::sdl {
@@ -183,19 +184,29 @@ class MixerAudio : public AudioBackend {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makeMixerAudio(AssetSource& assets) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("audio", std::string("no sound: ") + SDL_GetError());
-        return std::make_unique<RecordingAudioBackend>();
-    }
+std::string openMixerDevice() {
+    if (!loadMixerLibrary() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return std::string("no sound: ") + SDL_GetError();
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("audio", std::string("no sound device: ") + Mix_GetError());
+        std::string why = std::string("no sound device: ") + Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return why;
+    }
+    return {};
+}
+
+std::unique_ptr<AudioBackend> mixerAudioOnOpenDevice(AssetSource& assets) {
+    return std::make_unique<MixerAudio>(assets);
+}
+
+std::unique_ptr<AudioBackend> makeMixerAudio(AssetSource& assets) {
+    if (const std::string why = openMixerDevice(); !why.empty()) {
+        log("audio", why);
         return std::make_unique<RecordingAudioBackend>();
     }
-    return std::make_unique<MixerAudio>(assets);
+    return mixerAudioOnOpenDevice(assets);
 }
 
 }  // namespace engine::sdl
