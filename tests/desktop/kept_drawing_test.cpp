@@ -134,6 +134,35 @@ class TwoOutputs {
         }
     }
 
+    // A panel hiding the game, as an interstitial: a banner, then cover over it all and a panel
+    // with a button over that. The plain output is cleared and drawn over, the kept one drawn
+    // as the window's loop does it then; "" when their pixels are the same. Sets made to the
+    // calls of SDL's drawing the kept one made.
+    std::string drawCovered(const engine::Director& director, const engine::Rect& cover,
+                            engine::Color colour, std::size_t& made) {
+        for (int k = 0; k < 2; ++k) {
+            engine::sdl::FrameRenderer& frame = *frame_[k];
+            if (k == 0) {
+                SDL_SetRenderDrawColor(renderer_[k], 0, 0, 0, 255);
+                SDL_RenderClear(renderer_[k]);
+            } else {
+                frame.coverFrame(director);
+            }
+            frame.fillRect({160, 0, 640, 100}, {40, 48, 64, 235});
+            for (int i = -1; i <= 1; ++i)
+                frame.fillCircle({480.0f + 100.0f * float(i), 50}, 16, {});
+            frame.fillRect(cover, colour);
+            frame.fillRect({180, 120, 600, 400}, {60, 120, 190, 255});
+            frame.fillCircle({900, 580}, 40, {245, 245, 245, 255});
+            frame.endFrame();
+            SDL_RenderPresent(renderer_[k]);
+            frame.finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
+        }
+        made = frame_[1]->callsMade();
+        return compare(static_cast<const Uint32*>(surface_[0]->pixels),
+                       static_cast<const Uint32*>(surface_[1]->pixels), 960, 640);
+    }
+
   private:
     SDL_Surface* surface_[2] = {};
     SDL_Renderer* renderer_[2] = {};
@@ -250,6 +279,34 @@ TEST_F(KeptDrawing, AFrameHeldOrCoveredInBetweenIsFollowedByAWholeOne) {
         if (frame == 5) outputs.drawWithoutFrame(true);
         ASSERT_EQ(outputs.draw(director(), frame % 2 == 1 ? float(frame) : -1.0f), "")
             << "frame " << frame;
+    }
+}
+
+// A panel hiding the game leaves out what a later opaque shape hides wholly, and the clearing
+// only where one fills the whole window; the frame after it is drawn whole.
+TEST_F(KeptDrawing, APanelHidingTheGameDrawsOnlyWhatShows) {
+    engine::Sprite* cloud = runCloudScene();
+    TwoOutputs outputs;
+    // clang-format off
+    const struct { engine::Rect cover; engine::Color colour; std::size_t made; } cases[] = {
+        {{0, 0, 960, 640}, {24, 32, 56, 255}, 3},
+        {{-20, -10, 1000, 700}, {24, 32, 56, 255}, 3},
+        {{0, 0, 960, 640}, {24, 32, 56, 254}, 7},      // see-through: the black shows under it
+        {{1, 0, 959, 640}, {24, 32, 56, 255}, 3},      // a black column beside it
+        {{0, 50, 960, 590}, {24, 32, 56, 255}, 7},     // half over the banner
+        {{0, 0.5f, 960, 639}, {24, 32, 56, 255}, 7},   // off whole pixels
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cover.x) + "," + std::to_string(c.cover.y) + " " +
+                     std::to_string(c.cover.width) + "x" + std::to_string(c.cover.height) +
+                     " alpha " + std::to_string(c.colour.a));
+        cloud->setPosition(cloud->position().x + 3, 500);
+        ASSERT_EQ(outputs.draw(director()), "");
+        std::size_t made = 0;
+        ASSERT_EQ(outputs.drawCovered(director(), c.cover, c.colour, made), "");
+        EXPECT_EQ(made, c.made);
+        ASSERT_EQ(outputs.draw(director()), "");
     }
 }
 

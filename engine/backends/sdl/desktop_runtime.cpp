@@ -162,19 +162,18 @@ class DesktopLoop {
             if (show) {
                 heldFrames_ = 0;
                 if (options_.overlay && options_.overlay->coversWindow()) {
-                    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                    SDL_RenderClear(renderer_);
+                    frame_.coverFrame(director_);
                 } else {
                     frame_.drawFrame(director_);
                 }
                 if (options_.overlay) options_.overlay->draw(frame_);
+                frame_.endFrame();
             }
             if (drawLog) {
                 frame_.logDrawsTo(nullptr);
                 std::fprintf(drawLog, "end\n");
                 std::fflush(drawLog);
             }
-            if (show && getenv("DBG_DRAW")) SDL_RenderFlush(renderer_);
             const Uint64 drawn = SDL_GetPerformanceCounter();
             if (show) SDL_RenderPresent(renderer_);
             ++frames_;

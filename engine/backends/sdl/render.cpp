@@ -113,15 +113,42 @@ FrameRenderer::~FrameRenderer() {
     for (Canvas& c : canvases_) dropCanvas(c);
 }
 
-void FrameRenderer::beginOutput() {
+void FrameRenderer::beginOutput(const Director& director) {
     if (SDL_GetRendererOutputSize(renderer_, &outW_, &outH_) != 0 || outW_ <= 0 || outH_ <= 0) {
         outW_ = kDesignWidth;
         outH_ = kDesignHeight;
     }
     designW_ = kDesignSize.width;
     designH_ = kDesignSize.height;
+    if (const GLView* view = director.view()) {
+        Size design = view->designResolutionSize();
+        if (design.width > 0 && design.height > 0) {
+            designW_ = design.width;
+            designH_ = design.height;
+        }
+    }
     sx_ = float(outW_) / designW_;
     sy_ = float(outH_) / designH_;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    callsMade_ = 0;
+}
+
+void FrameRenderer::coverFrame(const Director& director) {
+    beginOutput(director);
+    // The window no longer holds a frame of ours.
+    outputHolds_ = false;
+    covered_.clear();
+    covering_ = true;
+    collecting_ = &covered_;
+}
+
+void FrameRenderer::endFrame() {
+    if (!covering_) return;
+    covering_ = false;
+    collecting_ = nullptr;
+    // Black where no opaque shape fills the output, as a clear leaves it.
+    redraw(covered_, nullptr);
 }
 
 SDL_FPoint FrameRenderer::toPixels(Vec2 p) const {
@@ -129,18 +156,11 @@ SDL_FPoint FrameRenderer::toPixels(Vec2 p) const {
 }
 
 void FrameRenderer::drawFrame(Director& director) {
-    beginOutput();
-    if (GLView* view = director.view()) {
-        Size design = view->designResolutionSize();
-        if (design.width > 0 && design.height > 0) {
-            designW_ = design.width;
-            designH_ = design.height;
-            sx_ = float(outW_) / designW_;
-            sy_ = float(outH_) / designH_;
-        }
+    if (covering_) {
+        covering_ = false;
+        collecting_ = nullptr;
     }
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    beginOutput(director);
 
     pictures_.nextFrame();
     frameDrawn_ = true;
@@ -687,9 +707,16 @@ void FrameRenderer::submit(DrawCall call, const SDL_Vertex* v, int vertexCount, 
         }
         case DrawCall::Kind::Rect: {
             const SDL_FRect& d = call.dst;
+            call.drawWhole = true;
+            // On whole pixels it fills exactly them.
+            if (d.x == std::floor(d.x) && d.y == std::floor(d.y) && d.w == std::floor(d.w) &&
+                d.h == std::floor(d.h)) {
+                call.box = {int(d.x), int(d.y), int(d.w), int(d.h)};
+                call.covers = call.blend == SDL_BLENDMODE_NONE && call.color.a == 255;
+                break;
+            }
             const int l = int(std::floor(d.x)) - 1, t = int(std::floor(d.y)) - 1;
             call.box = {l, t, int(std::ceil(d.x + d.w)) + 1 - l, int(std::ceil(d.y + d.h)) + 1 - t};
-            call.drawWhole = true;
             break;
         }
         case DrawCall::Kind::Geometry:
@@ -709,6 +736,7 @@ void FrameRenderer::submit(DrawCall call, const SDL_Vertex* v, int vertexCount, 
 }
 
 void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* indices) {
+    ++callsMade_;
     if (call.texture) {
         SDL_SetTextureBlendMode(call.texture, call.blend);
         SDL_SetTextureColorMod(call.texture, call.color.r, call.color.g, call.color.b);

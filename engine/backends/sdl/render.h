@@ -36,6 +36,14 @@ class FrameRenderer : public OverlayCanvas {
     // Clears the output and draws what the player sees now: the active scene, or both
     // scenes of a running transition.
     void drawFrame(Director& director);
+    // In place of drawFrame for a frame the game does not show (an overlay hides it): the
+    // output starts black, and the overlay's shapes drawn after wait for endFrame, which leaves
+    // out those wholly under a later opaque one.
+    void coverFrame(const Director& director);
+    // Draws the shapes waiting since coverFrame; call before the output is shown.
+    void endFrame();
+    // The calls of SDL's drawing made since the last drawFrame or coverFrame (for tests).
+    std::size_t callsMade() const { return callsMade_; }
     // Starts decoding the pictures of a screen that is about to be shown, on worker threads,
     // while the current frames go on.
     void prepareAhead(const Node& scene) { pictures_.prepareAhead(scene); }
@@ -100,7 +108,7 @@ class FrameRenderer : public OverlayCanvas {
         SDL_Rect box{};
         // Cut to a part of the output, it might not give the pixels it gives whole.
         bool drawWhole = false;
-        // An opaque upright copy: nothing under its box shows.
+        // An opaque upright copy or fill on whole pixels: nothing under its box shows.
         bool covers = false;
     };
     struct CallList {
@@ -207,7 +215,8 @@ class FrameRenderer : public OverlayCanvas {
     // The frame from the scenes' canvases; false when they cannot be drawn off-screen.
     bool drawFrameKept(Director& director);
 
-    void beginOutput();
+    // The output's size and the design's scale to it.
+    void beginOutput(const Director& director);
     void drawNode(const Node& node, const Affine& world, float alpha);
     void drawSprite(const Sprite& sprite, const Affine& world, float alpha);
     void drawButton(const MenuItemImage& item, const Affine& world, float alpha);
@@ -273,6 +282,10 @@ class FrameRenderer : public OverlayCanvas {
     bool keptWhole_ = true;
     // Between drawFrame and finishAhead: a frame is being drawn, the canvas it showed whole.
     bool frameDrawn_ = false;
+    // Between coverFrame and present: the overlay's shapes, drawn then.
+    CallList covered_;
+    bool covering_ = false;
+    std::size_t callsMade_ = 0;
     SDL_Texture* shownCanvas_ = nullptr;
     // After finishAhead: the output holds outputCanvas_ but under the boxes of the shapes
     // drawn over it (overlayBefore_); the window surface it was drawn into.
