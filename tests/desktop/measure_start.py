@@ -6,7 +6,9 @@ DALEWICK_SMOKE=1, counted from when the window loop's set-up began) and the firs
 
 Run under a display, pinned to the cores to measure on, e.g.:
   taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x800x24" \
-      python3 tests/desktop/measure_start.py build/dalewick [--runs N]
+      python3 tests/desktop/measure_start.py build/dalewick [--runs N] [--against OTHER]
+--against OTHER: another build of the player (an earlier commit's), started in turn with the
+two others, so that a change is measured against the same machine's moods.
 """
 import argparse
 import os
@@ -75,6 +77,7 @@ def main():
     parser.add_argument("--reference", help="default: bench/dalewick_sdl_reference beside it")
     parser.add_argument("--assets", help="the placeholder pack, default: assets/ beside it")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--against", help="another player binary, measured in turn")
     args = parser.parse_args()
     build = os.path.dirname(os.path.abspath(args.binary))
     ref_binary = args.reference or os.path.join(build, "bench", "dalewick_sdl_reference")
@@ -84,27 +87,34 @@ def main():
 
     log = os.path.join(tempfile.mkdtemp(prefix="dalewick-start-"), "draws.log")
     draw_log(args.binary, env, log)
-    player, ref, stages = [], [], {}
+    player, ref, other, stages, other_stages = [], [], [], {}, {}
     for _ in range(args.runs):
         player.append(start([args.binary, "--ads"], env, stages))
         ref.append(start([ref_binary, log, "MainScene", assets], env))
+        if args.against:
+            other.append(start([args.against, "--ads"], env, other_stages))
 
     print(f"first frame after start, {args.runs} runs each")
     print("  player:    " + summary(player))
     print("  reference: " + summary(ref))
+    if other:
+        print("  against:   " + summary(other) + f"  ({args.against})")
     ratios = sorted(p / r for p, r in zip(player, ref))
     print(f"  player / reference, run by run: median {statistics.median(ratios):.2f}x"
           f"  max {ratios[-1]:.2f}x;  of the medians "
           f"{statistics.median(player) / statistics.median(ref):.2f}x")
-    print("player's stages (ms after the process started, median [min-max]; in brackets the"
-          " player's own count from the loop's set-up):")
-    for name, values in stages.items():
-        seen = sorted(v for v, _ in values)
-        own = statistics.median(o for _, o in values)
-        print(f"  {name:<10} {statistics.median(seen):6.1f} [{seen[0]:.1f}-{seen[-1]:.1f}]"
-              f"  ({own:.1f})")
-    print(f"  {'frame':<10} {statistics.median(player):6.1f} [{min(player):.1f}-"
-          f"{max(player):.1f}]")
+    for title, table, firsts in (("player", stages, player), ("against", other_stages, other)):
+        if not firsts:
+            continue
+        print(f"{title}'s stages (ms after the process started, median [min-max]; in brackets"
+              " its own count from the window loop's set-up):")
+        for name, values in table.items():
+            seen = sorted(v for v, _ in values)
+            own = statistics.median(o for _, o in values)
+            print(f"  {name:<10} {statistics.median(seen):6.1f} [{seen[0]:.1f}-{seen[-1]:.1f}]"
+                  f"  ({own:.1f})")
+        print(f"  {'frame':<10} {statistics.median(firsts):6.1f} [{min(firsts):.1f}-"
+              f"{max(firsts):.1f}]")
 
 
 if __name__ == "__main__":
