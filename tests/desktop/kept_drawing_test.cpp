@@ -310,6 +310,32 @@ TEST_F(KeptDrawing, APanelHidingTheGameDrawsOnlyWhatShows) {
     }
 }
 
+// A screen's drawing left unused for a while (the screen gone) is not taken for the next
+// screen's, whether that comes at once or through a transition.
+TEST_F(KeptDrawing, ScreensAfterOneShownLongMatchAWholeRedraw) {
+    runCloudScene();
+    TwoOutputs outputs;
+    ASSERT_EQ(outputs.draw(director()), "");
+    // clang-format off
+    const struct { const char* background; engine::TransitionKind kind; } screens[] = {
+        {"main/bg.png", engine::TransitionKind::None}, {"main/bg.png", engine::TransitionKind::CrossFade},
+        {"lake scene/water-animation-layer.png", engine::TransitionKind::None}, {"main/bg.png", engine::TransitionKind::FadeTilesBottomLeft}};
+    // clang-format on
+    int shown = 0;
+    for (const auto& screen : screens) {
+        auto next = engine::Scene::create();
+        next->addChild(engine::Sprite::create(screen.background))->setPosition(480, 320);
+        engine::Sprite* cloud = next->addChild(engine::Sprite::create("main/cloud.png"));
+        director().replaceScene(std::move(next), screen.kind, 0.25f);
+        ++shown;
+        for (int frame = 0; frame < 140; ++frame) {
+            cloud->setPosition(200.0f + float(frame % 7), 500);
+            runtime_->runFrames(1);
+            ASSERT_EQ(outputs.draw(director()), "") << "screen " << shown << " frame " << frame;
+        }
+    }
+}
+
 // A picture fading in place between still ones redraws only its own box, from what lay under it
 // the frame before; a change under it (while a larger part elsewhere is redrawn too), over it,
 // or a new picture over it is drawn all the same.

@@ -566,7 +566,7 @@ constexpr std::size_t kMaxParts = 12;
 // Parts are joined when their union adds no more pixels than this, or than a quarter of what
 // they hold.
 constexpr long long kJoinSlack = 32 * 32;
-// Frames a canvas no scene drew into is kept.
+// Frames a canvas no scene drew into keeps that drawing.
 constexpr std::uint64_t kCanvasIdleFrames = 120;
 // A part's backdrop is kept when it is at least this share of the output (1 in so many).
 constexpr long long kBackdropShare = 16;
@@ -1290,6 +1290,18 @@ FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
     return pick;
 }
 
+void FrameRenderer::idleCanvas(Canvas& canvas) {
+    // The texture stays for the next screen: making one of the output's size costs a frame's
+    // budget at a scene change (the pixels zeroed, fresh pages faulted in).
+    if (canvas.backdrop) SDL_DestroyTexture(canvas.backdrop);
+    SDL_Texture* texture = canvas.texture;
+    const int w = canvas.width, h = canvas.height;
+    canvas = Canvas{};
+    canvas.texture = texture;
+    canvas.width = w;
+    canvas.height = h;
+}
+
 void FrameRenderer::dropCanvas(Canvas& canvas) {
     if (canvas.texture) SDL_DestroyTexture(canvas.texture);
     if (canvas.backdrop) SDL_DestroyTexture(canvas.backdrop);
@@ -1413,7 +1425,7 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput,
 
 bool FrameRenderer::drawFrameKept(Director& director) {
     for (Canvas& c : canvases_) {
-        if (c.texture && drawnFrames_ - c.lastFrame > kCanvasIdleFrames) dropCanvas(c);
+        if (c.scene && drawnFrames_ - c.lastFrame > kCanvasIdleFrames) idleCanvas(c);
     }
     redrawnShare_ = 0.0;
     // Copies a canvas, or one part of it, onto the output.

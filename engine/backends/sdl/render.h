@@ -211,6 +211,8 @@ class FrameRenderer : public OverlayCanvas {
                 std::size_t sameHead = 0);
     // Keeps the canvas's pixels in part as its backdrop after calls calls.
     void keepBackdrop(Canvas& canvas, const SDL_Rect& part, std::size_t calls);
+    // Forgets the scene and what was drawn, keeping the texture.
+    void idleCanvas(Canvas& canvas);
     void dropCanvas(Canvas& canvas);
     // The frame from the scenes' canvases; false when they cannot be drawn off-screen.
     bool drawFrameKept(Director& director);
