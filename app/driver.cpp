@@ -281,9 +281,8 @@ struct Driver::Impl {
     std::unique_ptr<GameApplication> app;  // outlives the runtime's teardown of its scenes
     std::unique_ptr<engine::HeadlessRuntime> runtime;
     host::RecordingHost* host = nullptr;
-    // The events since the last read, as the text of a JSON array not yet closed: one buffer
-    // kept from read to read, where a list of events would leave small blocks among the
-    // game's own until read.
+    // The events since the last read, as the text of a JSON array not yet closed: one block,
+    // where a list of events would leave many small ones among the game's own until read.
     std::string pending = "[";
     bool started = false;
     bool quit = false;
@@ -362,13 +361,19 @@ Driver::Impl::~Impl() {
     setFirstScene(nullptr);
 }
 
+// Room made for the events' text at the first event after a read: a few dozen events.
+constexpr std::size_t kEventTextFirst = 4096;
+
 void Driver::Impl::record(Json fields) {
     // Inside a frame the runtime has not counted it yet; between frames events belong to the
     // frame just run.
     const std::uint64_t frame = runtime ? runtime->frames() + (inFrame ? 1 : 0) : 0;
     Json j{{"time", seconds(frame)}, {"frame", frame}};
     for (auto& [k, v] : fields.items()) j[k] = std::move(v);
-    if (pending.size() > 1) pending += ',';
+    if (pending.size() > 1)
+        pending += ',';
+    else
+        pending.reserve(kEventTextFirst);
     pending += dump(j);
 }
 
@@ -565,7 +570,8 @@ Json Driver::Impl::events() {
     Json j = ok();
     pending += ']';
     j["events"] = Json::parse(pending);
-    pending.assign(1, '[');
+    // Let go of, not kept at the largest size a run of frames between two reads grew it to.
+    std::string("[").swap(pending);
     return j;
 }
 

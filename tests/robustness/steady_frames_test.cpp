@@ -2,12 +2,14 @@
 // frame costs time at 60 frames a second and scatters the heap into pages it cannot give back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/headless.h"
+#include "host/host_bridge.h"
 #include "host/recording_host.h"
 #include "robustness_files.h"
 #include "tools/monkey/soak.h"
@@ -120,23 +122,28 @@ TEST(SteadyFrames, WarmedTouchesAllocateNothing) {
 }
 
 // Events wait in the driver until a script reads them; a game left running between reads
-// (the loading screen asks the host hundreds of times a minute) keeps them in one buffer that has
-// grown once, not in blocks of their own strewn among the game's.
-TEST(SteadyFrames, EventsWaitingToBeReadHoldNoBlocksOfTheirOwn) {
+// (the loading screen asks the host hundreds of times a minute) keeps them as their text in
+// one block, let go of at the read, not as many small blocks strewn among the game's.
+TEST(SteadyFrames, EventsWaitingToBeReadHoldOnlyTheirText) {
     if (!m::liveBytes().counted) GTEST_SKIP() << "operator new is the sanitizers' here";
     dalewick::DriverOptions o;
     o.logToStderr = false;
     dalewick::Driver driver(o);
     robust::send(driver, "start LoadingScene");
-    for (int i = 0; i < 2; ++i) {
-        robust::send(driver, "frames 120");
-        robust::send(driver, "events");
-    }
-    const std::size_t held = m::liveBytes().bytes;
     robust::send(driver, "frames 120");
-    EXPECT_EQ(m::liveBytes().bytes, held);
-    const nlohmann::json events = robust::send(driver, "events")["events"];
-    ASSERT_GT(events.size(), 200u);
-    EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"time":6.0,"frame":360,"type":"host",
-        "call":"isInterstialClosed","result":false,"found":true})"));
+    robust::send(driver, "events");
+    const std::size_t held = m::liveBytes().bytes;
+    robust::send(driver, "frames 60");
+    {
+        const std::size_t waiting = m::liveBytes().bytes - held;
+        const std::string text = driver.handle("events").value_or("");
+        EXPECT_LE(waiting, 2 * text.size());
+        EXPECT_GT(std::count(text.begin(), text.end(), '{'), 100);
+        EXPECT_TRUE(text.ends_with(R"("frame":180,"type":"host","call":"isInterstialClosed",)"
+                                   R"("result":false,"found":true}]})"));
+    }
+    // After the read nothing of them is held, however many there were.
+    for (int i = 0; i < 3000; ++i) host::isInterstialClosed();
+    EXPECT_EQ(robust::send(driver, "events")["events"].size(), 3000u);
+    EXPECT_LE(m::liveBytes().bytes, held);
 }
