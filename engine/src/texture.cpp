@@ -441,9 +441,12 @@ void TextureCache::expect(std::span<const std::string> files) {
                                                      check.width, check.height, false);
             const std::size_t bytesOfPixels =
                 std::size_t(check.width) * std::size_t(check.height) * 4;
-            if (decodedBytes + bytesOfPixels > kMostExpectedBytes) continue;
-            if (!texture->decodeQuietly()) continue;
-            decodedBytes += bytesOfPixels;
+            // Past the bound a picture is kept read and checked only, its pixels left to the
+            // window's own decoding.
+            if (decodedBytes + bytesOfPixels <= kMostExpectedBytes) {
+                if (!texture->decodeQuietly()) continue;
+                decodedBytes += bytesOfPixels;
+            }
             batch->ready[k] = std::move(texture);
         }
     });

@@ -80,6 +80,8 @@ bool LoadingScene::init() {
 
     schedule([this](float dt) { changeTime(dt); }, tickInterval_, "changeTime");
     enableKeys();
+    // The map is built in one frame at the end of the wait: what it reads is read meanwhile.
+    if (sceneNum != 2) SelectionScene::expectAhead();
     return true;
 }
 

@@ -1,12 +1,15 @@
 #include "scenes/navigation/selection_scene.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/actions.h"
+#include "engine/audio.h"
 #include "engine/director.h"
+#include "engine/texture.h"
 #include "scenes/activities/animal/animal_scene.h"
 #include "scenes/activities/garage/garage_scene.h"
 #include "scenes/activities/grapes/grapes_scene.h"
@@ -51,6 +54,8 @@ constexpr std::array<layout::SpriteRow, SelectionScene::kRowCount> kLayout{{
 // clang-format on
 
 constexpr std::string_view kFirstSet = "selection scene/1/items/";
+constexpr std::string_view kFloodSound = "Sounds/flood.mp3";
+constexpr std::string_view kTapSound = "Sounds/click.mp3";
 constexpr std::string_view kSecondSet = "selection scene/2/";
 
 // The nine activities in name-label order.
@@ -137,6 +142,19 @@ std::string secondSet(const Activity& a) {
     return std::string(kSecondSet) + std::string(a.itemFile);
 }
 
+// The look a place starts with: the first set once played, the second before a new game's
+// flood; none while the flood is to bring it.
+std::string startingLook(const Activity& a) {
+    if (*a.played) return firstSet(a);
+    return MainScene::gameStart ? std::string() : secondSet(a);
+}
+
+std::string labelFile(std::size_t activity) {
+    char file[48];
+    std::snprintf(file, sizeof file, "selection scene/1/names/%d.png", int(activity + 1));
+    return file;
+}
+
 }  // namespace
 
 std::unique_ptr<engine::Scene> SelectionScene::createScene() {
@@ -166,17 +184,29 @@ bool SelectionScene::init() {
     addTrees();
     addNameLabels();
     bird_ = sky::addBird(*this, *this, sky::Bird{}, sky::kBirdZ);
+    const std::string tap(kTapSound);
+    engine::director().audio().expectEffects(std::span(&tap, 1));
     return true;
+}
+
+void SelectionScene::expectAhead() {
+    std::vector<std::string> pictures;
+    for (const layout::SpriteRow& row : kLayout) pictures.emplace_back(row.file);
+    for (const Activity& a : kActivities) pictures.push_back(startingLook(a));
+    for (std::string_view tree : {kTree1, kTree2, kTree3}) pictures.emplace_back(tree);
+    for (std::size_t i = 0; i < kActivities.size(); ++i) pictures.push_back(labelFile(i));
+    std::erase(pictures, std::string());
+    engine::director().textureCache().expect(pictures);
+    const std::string sounds[] = {std::string(kFloodSound), std::string(kTapSound)};
+    engine::director().audio().expectEffects(sounds);
 }
 
 void SelectionScene::setItemPictures() {
     for (std::size_t activity : kPictureOrder) {
         const Activity& a = kActivities[activity];
-        if (*a.played)
-            changetexture(nodes_[a.item], firstSet(a));
-        else if (!MainScene::gameStart)
-            changetexture(nodes_[a.item], secondSet(a));
         // Unplayed after a new game: the flood changes it.
+        if (const std::string look = startingLook(a); !look.empty())
+            changetexture(nodes_[a.item], look);
     }
 }
 
@@ -186,7 +216,7 @@ void SelectionScene::showUnplayed(std::size_t activity) {
 }
 
 void SelectionScene::startFlood() {
-    floodSound_ = playEffect("Sounds/flood.mp3");
+    floodSound_ = playEffect(kFloodSound);
     // The waves swap in the places' second looks.
     std::vector<std::string> looks;
     for (const Wave& w : kWaves) {
@@ -220,9 +250,7 @@ void SelectionScene::addTrees() {
 
 void SelectionScene::addNameLabels() {
     for (std::size_t i = 0; i < kActivities.size(); ++i) {
-        char file[48];
-        std::snprintf(file, sizeof file, "selection scene/1/names/%d.png", int(i + 1));
-        auto* label = addChild(engine::Sprite::create(file), kLabelZ);
+        auto* label = addChild(engine::Sprite::create(labelFile(i)), kLabelZ);
         label->setPosition(kDropPoint);
         nameLabels_.push_back(label);
     }
@@ -252,7 +280,7 @@ void SelectionScene::startActivity(std::size_t activity) {
         target = &LoadingScene::createScene;
     }
     stopEffect(floodSound_);
-    playEffect("Sounds/click.mp3");
+    playEffect(kTapSound);
     replaceWith(target(), engine::TransitionKind::ProgressVertical, 0.5f);
 }
 

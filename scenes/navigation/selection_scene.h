@@ -24,6 +24,9 @@ class SelectionScene : public GameScene {
     // Builds the map, sets the item pictures and starts the flood after a new game; false if the
     // layer set-up fails.
     bool init() override;
+    // Reads ahead, on a window's worker, the pictures the map starts with and the sounds it
+    // plays first, for a screen that leads to it; changes nothing the map does.
+    static void expectAhead();
     // The home button, then every name label; claims the touch.
     bool onTouchBegan(const engine::Touch& touch) override;
 

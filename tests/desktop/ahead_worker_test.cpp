@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -105,6 +106,41 @@ TEST(AheadWorker, ExpectingMoreThanIsKeptNeverWaitsForTheWorker) {
             EXPECT_EQ(t->image().rgba[0], 10);
         }
         EXPECT_EQ(cache.fileLoads(), 6u);
+    }
+    engine::setAheadRunner(nullptr);
+}
+
+// Pictures past what is decoded ahead are still read and checked ahead: gone from the disk
+// afterwards, each is what it was, and its pixels decode when asked for.
+TEST(AheadWorker, PicturesPastTheDecodedBoundAreReadAheadAllTheSame) {
+    testsupport::TempFolder folder;
+    // Two of about 5 MiB of pixels each: the second is past the bound.
+    const std::vector<std::string> files = {"big1.png", "big2.png", "small.png"};
+    for (const std::string& name : files) {
+        const int side = name == "small.png" ? 6 : 1200;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 70, 80, 90, 255));
+        ASSERT_EQ(IMG_SavePNG(s, (folder.path() / name).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    engine::sdl::installImageDecoder();
+    engine::sdl::AheadWorker worker;
+    engine::setAheadRunner(&engine::sdl::runAhead);
+    {
+        engine::HeadlessRuntime run{{.assetFolders = {folder.str()}}};
+        engine::TextureCache& cache = run.director().textureCache();
+        cache.expect(files);
+        worker.post([] {}).wait();
+        for (const std::string& f : files) std::filesystem::remove(folder.path() / f);
+        for (const std::string& f : files) {
+            SCOPED_TRACE(f);
+            const engine::Texture* t = cache.textureForFile(f);
+            ASSERT_NE(t, nullptr);
+            EXPECT_FALSE(t->isStandIn());
+            EXPECT_EQ(t->pixelsWide(), f == "small.png" ? 6 : 1200);
+            EXPECT_EQ(t->image().rgba[0], 70);
+        }
     }
     engine::setAheadRunner(nullptr);
 }

@@ -122,4 +122,8 @@ void OpeningAudio::resumeAll() {
     if (open_) open_->resumeAll();
 }
 
+void OpeningAudio::expectEffects(std::span<const std::string> files) {
+    if (open_) open_->expectEffects(files);
+}
+
 }  // namespace engine::sdl

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class OpeningAudio : public AudioBackend {
     void setBackgroundMusicVolume(float volume) override;
     void pauseAll() override;
     void resumeAll() override;
+    // Passed on once open; before that the effects decode when played, as ever.
+    void expectEffects(std::span<const std::string> files) override;
 
   private:
     using Clock = std::chrono::steady_clock;

@@ -150,10 +150,11 @@ class TextureCache {
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // Picture files a screen will swap in later by name (an animation's other looks): read,
-    // checked and decoded ahead on a worker, so that the frame which first shows one does not
-    // do it. What textureForFile gives and logs stays the same: a file that is missing or does
-    // not decode is left to it. Only the last few calls' pictures are kept for it.
+    // Picture files a screen will swap in later by name (an animation's other looks) or that
+    // the next screen starts with: read, checked and decoded ahead on a worker (past a few
+    // full-window pictures, read and checked only), so that the frame which first shows one
+    // does not do it. What textureForFile gives and logs stays the same: a file that is missing or
+    // does not decode is left to it. Only the last few calls' pictures are kept for it.
     void expect(std::span<const std::string> files);
     // Whether pictures expected are still being read (for tests).
     bool readingAhead() const;
