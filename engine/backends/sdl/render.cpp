@@ -796,6 +796,19 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
     frameDrawn_ = false;
     shownCanvas_ = nullptr;
     pictures_.finishAhead(deadline);
+    // The canvas a scene change needs is made in time to spare rather than in its frame.
+    if (retained_ && !targetsFailed_ && SDL_GetPerformanceCounter() < deadline) {
+        for (Canvas& c : canvases_) {
+            if (c.texture) continue;
+            c.texture =
+                SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+            if (c.texture) {
+                c.width = outW_;
+                c.height = outH_;
+            }
+            break;
+        }
+    }
     while (!pendingSources_.empty() && SDL_GetPerformanceCounter() < deadline) {
         SDL_Texture* tex = pendingSources_.back();
         pendingSources_.pop_back();
