@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include <SDL.h>
+
 #include "engine/log.h"
 #include "mixer_audio.h"
 #include "mixer_library.h"
@@ -19,11 +21,18 @@ namespace {
 // A one-shot effect asked for longer ago than this when the device opens is not played late.
 constexpr auto kLateEffect = std::chrono::milliseconds(250);
 
+// SDL keeps an error text for each thread that set one, and frees it for threads it did not
+// make only when asked to.
+struct SdlThreadEnd {
+    ~SdlThreadEnd() { SDL_TLSCleanup(); }
+};
+
 // Loading the library takes the processor for several milliseconds: on time the frames leave
-// over. The device is opened by a thread of normal
-// priority, as SDL's audio thread inherits its niceness and may not be able to raise it again.
+// over. The device is opened by a thread of normal priority, as SDL's audio thread inherits its
+// niceness and may not be able to raise it again.
 void loadOnTimeLeftOver() {
     std::async(std::launch::async, [] {
+        const SdlThreadEnd end;
 #if defined(__linux__)
         setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 #endif
@@ -37,6 +46,7 @@ OpeningAudio::OpeningAudio(AssetSource& assets) : assets_(assets) {
     // Made on the game's thread, so SDL's audio thread made by it runs at the game's priority.
     opening_ = std::async(std::launch::async,
                           [start = start_.get_future()]() mutable -> std::optional<std::string> {
+                              const SdlThreadEnd end;
                               if (!start.get()) return std::nullopt;
                               loadOnTimeLeftOver();
                               return openMixerDevice();
