@@ -175,11 +175,15 @@ void printCounts(const dalewick::monkey::Counts& c) {
 
 // glibc keeps up to seven freed chunks of each small size per thread, wherever they lie; after
 // each state read those are the soak's own JSON, and the pages under them moved the resident
-// figure by up to 24 KiB from one sample to the next on screens that allocate nothing. The
-// soak runs again without that cache (the setting is read only at start), so that its
-// resident memory is the game's. Where it cannot, it goes on as it is.
-void withoutThreadCache(char** argv) {
-    constexpr std::string_view kSetting = "glibc.malloc.tcache_count=0";
+// figure by up to 24 KiB from one sample to the next on screens that allocate nothing. Its fast
+// bins keep every freed small chunk unmerged with its neighbours until a larger request, so
+// the game's blocks made after a state read (most of the soak's allocations are its reads)
+// land strewn over the pages the read used: under the monkey the heap's resident pages moved
+// by up to 60 KiB between samples with the same bytes in use. The soak runs again without
+// both (the settings are read only at start), so that its resident memory is the game's.
+// Where it cannot, it goes on as it is.
+void withoutAllocatorCaches(char** argv) {
+    constexpr std::string_view kSetting = "glibc.malloc.tcache_count=0:glibc.malloc.mxfast=0";
     const char* now = std::getenv("GLIBC_TUNABLES");
     if (now != nullptr && std::string_view(now).find(kSetting) != std::string_view::npos) return;
     const std::string tunables = now != nullptr && *now != '\0'
@@ -271,7 +275,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (args->soakHours) {
-        withoutThreadCache(argv);
+        withoutAllocatorCaches(argv);
         return runSoak(*args);
     }
     std::size_t streams = 0;

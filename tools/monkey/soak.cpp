@@ -200,6 +200,14 @@ void fillHostWindow() {
     for (std::size_t i = 0; i < ::host::RecordingHost::kKept; ++i) ::host::isInterstialClosed();
 }
 
+// The deepest call of a run may come hours in (a rare path through a screen), and the stack
+// pages it reached stay resident: reached first, well below any call's depth, so that they are
+// not what grows after the warm-up.
+[[gnu::noinline]] void reachDownTheStack() {
+    volatile char room[64 * 1024];
+    for (std::size_t i = 0; i < sizeof room; i += 1024) room[i] = 0;
+}
+
 // Frames a screen built for a sample runs before its memory is read.
 constexpr int kSampleAfterFrames = 60;
 
@@ -254,6 +262,7 @@ LiveBytes& liveBytes() {
 SoakRun soak(const SoakOptions& options) {
     SoakRun run;
     run.monkey = options.monkey;
+    reachDownTheStack();
     SoakSession session(options.seed);
     Commands commands(options.seed, options.screen);
     const std::uint64_t every = std::max<std::uint64_t>(options.sampleEvery, 1);
