@@ -108,15 +108,26 @@ class TwoOutputs {
     // Draws the frame on both, with an overlay above when overlayShift is not negative; "" when
     // their pixels are the same, else where they differ.
     std::string draw(engine::Director& director, float overlayShift = -1) {
+        const auto* kept = static_cast<const Uint32*>(surface_[1]->pixels);
+        before_.assign(kept, kept + 960 * 640);
+        std::string outside;
         for (int k = 0; k < 2; ++k) {
             frame_[k]->drawFrame(director);
             if (overlayShift >= 0) drawOverlay(*frame_[k], overlayShift);
             SDL_RenderPresent(renderer_[k]);
+            if (k == 1) outside = changedOutsideParts();
             // The time left after a frame, as the player gives it.
             frame_[k]->finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
         }
+        if (!outside.empty()) return outside;
         return compare(static_cast<const Uint32*>(surface_[0]->pixels),
                        static_cast<const Uint32*>(surface_[1]->pixels), 960, 640);
+    }
+    // After draw: false when the kept output's last frame is to be pushed whole, else true with
+    // the parts to push.
+    bool pushedParts(std::vector<SDL_Rect>& parts) const {
+        parts = parts_;
+        return pushedPartly_;
     }
     double redrawnShare() const { return frame_[1]->redrawnShare(); }
     // A frame the window's loop draws without a frame of ours: an opaque panel over a cleared
@@ -164,6 +175,31 @@ class TwoOutputs {
     }
 
   private:
+    // "" when every pixel of the kept output that the frame changed lies in the parts it gives
+    // to push to the window, else the first one outside them.
+    std::string changedOutsideParts() {
+        pushedPartly_ = frame_[1]->changedOnOutput(parts_);
+        if (!pushedPartly_) return "";
+        const auto* now = static_cast<const Uint32*>(surface_[1]->pixels);
+        for (int y = 0; y < 640; ++y) {
+            for (int x = 0; x < 960; ++x) {
+                const int k = y * 960 + x;
+                if (!((now[k] ^ before_[std::size_t(k)]) & 0xffffff)) continue;
+                const SDL_Point p{x, y};
+                bool covered = false;
+                for (const SDL_Rect& r : parts_) covered = covered || SDL_PointInRect(&p, &r);
+                if (!covered) {
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) +
+                           " changed outside the parts pushed";
+                }
+            }
+        }
+        return "";
+    }
+
+    std::vector<Uint32> before_;
+    std::vector<SDL_Rect> parts_;
+    bool pushedPartly_ = false;
     SDL_Surface* surface_[2] = {};
     SDL_Renderer* renderer_[2] = {};
     std::unique_ptr<engine::sdl::FrameRenderer> frame_[2];
@@ -241,13 +277,20 @@ TEST_F(KeptDrawing, RedrawsOnlyWhatChanged) {
     TwoOutputs outputs;
     ASSERT_EQ(outputs.draw(director()), "");
     EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 1.0);  // the first frame is drawn whole
+    std::vector<SDL_Rect> parts;
+    EXPECT_FALSE(outputs.pushedParts(parts));
     ASSERT_EQ(outputs.draw(director()), "");
     EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 0.0);
+    // Nothing changed: nothing to push.
+    ASSERT_TRUE(outputs.pushedParts(parts));
+    EXPECT_TRUE(parts.empty());
     for (int k = 1; k <= 5; ++k) {
         cloud->setPosition(200.0f + float(k) * 3, 500);
         ASSERT_EQ(outputs.draw(director()), "") << "step " << k;
         EXPECT_GT(outputs.redrawnShare(), 0.0);
         EXPECT_LT(outputs.redrawnShare(), 0.1);
+        ASSERT_TRUE(outputs.pushedParts(parts));
+        EXPECT_FALSE(parts.empty());
     }
     // An overlay is drawn above the kept drawing, never into it.
     ASSERT_EQ(outputs.draw(director(), 0), "");

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -101,6 +102,10 @@ class DesktopLoop {
           input_(director, app, options.overlay) {
         frame_.setSkipUndecoded(true);
         frame_.keepLean(kIdleTextureBytes);
+        SDL_RendererInfo info{};
+        pushesParts_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+                       std::string_view(info.name) == "software" &&
+                       SDL_RenderGetWindow(renderer) == window;
         if (const char* path = std::getenv("DALEWICK_DRAW_LOG"); path && *path) {
             drawLog_ = std::fopen(path, "w");
             if (!drawLog_) log("desktop", std::string("cannot write the draw log ") + path);
@@ -175,7 +180,11 @@ class DesktopLoop {
                 std::fflush(drawLog);
             }
             const Uint64 drawn = SDL_GetPerformanceCounter();
-            if (show) SDL_RenderPresent(renderer_);
+            if (show) {
+                present();
+            } else {
+                pushWhole_ = true;
+            }
             ++frames_;
             if (options_.traceFrames) {
                 const Uint64 end = SDL_GetPerformanceCounter();
@@ -199,6 +208,21 @@ class DesktopLoop {
     }
 
   private:
+    // Drawn on the window surface, only the parts that changed go to the display server: the
+    // whole window each frame is most of a frame's time there.
+    void present() {
+        if (!pushesParts_ || pushWhole_ || !frame_.changedOnOutput(pushed_)) {
+            SDL_RenderPresent(renderer_);
+            pushWhole_ = false;
+            return;
+        }
+        SDL_RenderFlush(renderer_);
+        if (!pushed_.empty() &&
+            SDL_UpdateWindowSurfaceRects(window_, pushed_.data(), int(pushed_.size())) != 0) {
+            SDL_RenderPresent(renderer_);
+        }
+    }
+
     // Half a second after a screen shows, what the screen before it let go of (pixels, nodes)
     // goes back to the system instead of staying with the process.
     void releaseFreedMemory() {
@@ -257,6 +281,15 @@ class DesktopLoop {
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT:
+                // The window may have lost what was pushed to it.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    pushWhole_ = true;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) input_.enterBackground();
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
@@ -319,6 +352,11 @@ class DesktopLoop {
     std::uint64_t frames_ = 0;
     // Frames the window has kept showing the previous frame (see readyToShow).
     int heldFrames_ = 0;
+    // The software renderer draws on the window's surface, which can be pushed in parts.
+    bool pushesParts_ = false;
+    // The next frame goes to the window whole (the first, or one after the window lost its).
+    bool pushWhole_ = true;
+    std::vector<SDL_Rect> pushed_;
     static constexpr int kMaxHeldFrames = 30;
     std::string tracedScene_ = "\x01";
     const Node* lastShown_ = nullptr;

@@ -132,6 +132,20 @@ void FrameRenderer::beginOutput(const Director& director) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     callsMade_ = 0;
+    shownPartly_ = false;
+    shownParts_.clear();
+}
+
+bool FrameRenderer::changedOnOutput(std::vector<SDL_Rect>& parts) const {
+    parts.clear();
+    if (!shownPartly_) return false;
+    parts = shownParts_;
+    // Overlay shapes drawn over the frame, within the output.
+    const SDL_Rect out{0, 0, outW_, outH_};
+    for (SDL_Rect part : overlayDrawn_) {
+        if (SDL_IntersectRect(&part, &out, &part)) parts.push_back(part);
+    }
+    return true;
 }
 
 void FrameRenderer::coverFrame(const Director& director) {
@@ -1468,9 +1482,12 @@ bool FrameRenderer::drawFrameKept(Director& director) {
             const SDL_Rect out{0, 0, outW_, outH_};
             for (const auto* list : {&parts_, &overlayBefore_}) {
                 for (SDL_Rect part : *list) {
-                    if (SDL_IntersectRect(&part, &out, &part)) show(canvas, 255, &part);
+                    if (!SDL_IntersectRect(&part, &out, &part)) continue;
+                    show(canvas, 255, &part);
+                    shownParts_.push_back(part);
                 }
             }
+            shownPartly_ = true;
         } else {
             show(canvas, 255, nullptr);
         }

@@ -75,6 +75,10 @@ class FrameRenderer : public OverlayCanvas {
     // The output's pixels redrawn in the last frame, as a share of the output: 1 for a whole
     // frame, up to 2 while a transition redraws both screens.
     double redrawnShare() const { return redrawnShare_; }
+    // Between a frame's drawing and finishAhead: false when the output may have changed all
+    // over since the frame before; else true, with parts set to the output's pixels that may
+    // have changed (none when nothing did), each within the output.
+    bool changedOnOutput(std::vector<SDL_Rect>& parts) const;
     // While out is not null, every call made of SDL is written to it, one a line, in the form
     // the plain reference program of bench/ reads: "copy", "geometry", "polygon", "rect".
     void logDrawsTo(std::FILE* out) { drawLog_ = out; }
@@ -280,6 +284,9 @@ class FrameRenderer : public OverlayCanvas {
     };
     std::vector<Change> changes_;
     double redrawnShare_ = 1.0;
+    // The frame showed only shownParts_ of the canvas over the output's last frame.
+    bool shownPartly_ = false;
+    std::vector<SDL_Rect> shownParts_;
     // The last drawKept redrew the whole canvas (else the parts in parts_).
     bool keptWhole_ = true;
     // Between drawFrame and finishAhead: a frame is being drawn, the canvas it showed whole.
