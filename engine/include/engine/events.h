@@ -74,6 +74,7 @@ class EventDispatcher {
     void handleKeyReleased(int keyCode);
     // Ids currently down.
     std::vector<int> touchesDown() const;
+    // Whether touch id is down now (touchesDown without the list).
     bool isDown(int id) const;
     // Touch and key listeners bound now.
     std::size_t listenerCount() const;
