@@ -379,6 +379,33 @@ TEST_F(KeptDrawing, ScreensAfterOneShownLongMatchAWholeRedraw) {
     }
 }
 
+// The pictures of the screen left, trimmed once the new one shows alone, are none of its own:
+// its drawing, kept through the transition, is still compared, and a still frame after it
+// redraws nothing.
+TEST_F(KeptDrawing, TrimmingTheLastScreensPicturesKeepsTheNewOnesDrawing) {
+    runCloudScene();
+    TwoOutputs outputs(true);
+    ASSERT_EQ(outputs.draw(director()), "");
+    auto next = engine::Scene::create();
+    next->addChild(engine::Sprite::create("lake scene/water-animation-layer.png"))
+        ->setPosition(480, 320);
+    next->addChild(engine::Sprite::create("home.png"))->setPosition(300, 200);
+    director().replaceScene(std::move(next), engine::TransitionKind::CrossFade, 0.25f);
+    int alone = 0;
+    for (int frame = 0; frame < 40 && alone < 3; ++frame) {
+        runtime_->runFrames(1);
+        ASSERT_EQ(outputs.draw(director()), "") << "frame " << frame;
+        if (director().transition()) continue;
+        // The first frame alone copies the whole kept drawing onto the output once.
+        if (alone++ > 0) {
+            EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 0.0) << "frame " << frame;
+        } else {
+            EXPECT_LT(outputs.redrawnShare(), 1.0) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(alone, 3);
+}
+
 // A picture fading in place between still ones redraws only its own box, from what lay under it
 // the frame before; a change under it (while a larger part elsewhere is redrawn too), over it,
 // or a new picture over it is drawn all the same.

@@ -195,6 +195,35 @@ TEST_F(PictureUploadsTest, AnIncomingScreensPicturesGoUpOverSeveralFrames) {
     }
 }
 
+// On a live window, a frame of a transition makes no texture for the incoming screen's
+// pictures: only one made in the time left after the frame before goes up in it, the rest then.
+TEST_F(PictureUploadsTest, ATransitionsFramesMakeNoTextures) {
+    engine::sdl::FrameRenderer frame(renderer_);
+    frame.setSkipUndecoded(true);
+    show({"a1.png"});
+    frame.drawFrame(director());
+    auto next = engine::Scene::create();
+    for (const char* name : {"c1.png", "c2.png", "c3.png", "b1.png"})
+        next->addChild(engine::Sprite::create(name))->setPosition(480, 320);
+    frame.prepareAhead(*next);
+    director().replaceScene(std::move(next), engine::TransitionKind::CrossFade, 1.0f);
+    SDL_Delay(200);
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    for (int k = 0; k < 90; ++k) {
+        runtime_->runFrames(1);
+        const bool moving = director().transition() != nullptr;
+        const std::uint64_t made = frame.work().pictures.made;
+        frame.drawFrame(director());
+        if (moving) {
+            EXPECT_EQ(frame.work().pictures.made, made) << "frame " << k;
+        }
+        // Little time left after the first frames: at most a texture made, none uploaded.
+        frame.finishAhead(SDL_GetPerformanceCounter() + (k < 3 ? freq / 1000000 : freq));
+    }
+    EXPECT_EQ(director().transition(), nullptr);
+    EXPECT_EQ(frame.uploadedTextures(), 5u);
+}
+
 // A screen prepared once more after its pictures were let go (or a new screen made where a
 // prepared one was) has them decoded and uploaded ahead again, not in its first frame.
 TEST_F(PictureUploadsTest, AScreenPreparedAgainIsDecodedAheadAgain) {

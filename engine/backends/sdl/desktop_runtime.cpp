@@ -14,6 +14,8 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 #if defined(__GLIBC__)
@@ -110,9 +112,14 @@ class DesktopLoop {
             drawLog_ = std::fopen(path, "w");
             if (!drawLog_) log("desktop", std::string("cannot write the draw log ") + path);
         }
+        if (const char* path = std::getenv("DALEWICK_SLOW_LOG"); path && *path) {
+            slowLog_ = std::fopen(path, "a");
+            if (!slowLog_) log("desktop", std::string("cannot write the slow frames' log ") + path);
+        }
     }
     ~DesktopLoop() {
         if (drawLog_) std::fclose(drawLog_);
+        if (slowLog_) std::fclose(slowLog_);
     }
     DesktopLoop(const DesktopLoop&) = delete;
     DesktopLoop& operator=(const DesktopLoop&) = delete;
@@ -142,6 +149,9 @@ class DesktopLoop {
         double nextFrame = double(last) / freq;
         while (!quit_) {
             const Uint64 start = SDL_GetPerformanceCounter();
+            const sdl::FrameRenderer::Work before =
+                slowLog_ ? frame_.work() : sdl::FrameRenderer::Work{};
+            const ThreadTime threadBefore = slowLog_ ? threadTime() : ThreadTime{};
             SDL_Event e;
             while (SDL_PollEvent(&e)) handle(e);
             if (quit_ || director_.hasEnded()) break;
@@ -180,12 +190,19 @@ class DesktopLoop {
                 std::fflush(drawLog);
             }
             const Uint64 drawn = SDL_GetPerformanceCounter();
+            const bool wholePush = pushWhole_;
             if (show) {
                 present();
             } else {
                 pushWhole_ = true;
             }
             ++frames_;
+            if (slowLog_) {
+                logIfSlow(before,
+                          {SDL_GetPerformanceCounter() - start, input - start, updated - input,
+                           drawn - updated},
+                          freq, show, wholePush, threadBefore);
+            }
             if (options_.traceFrames) {
                 const Uint64 end = SDL_GetPerformanceCounter();
                 trace({end - start, input - start, updated - input, drawn - updated, end - drawn},
@@ -251,6 +268,64 @@ class DesktopLoop {
             return nullptr;
         std::fprintf(drawLog_, "screen %s\n", name.c_str());
         return drawLog_;
+    }
+
+    // The frame thread's processor time and its switches away (waits, and preemptions).
+    struct ThreadTime {
+        long long micros = 0;
+        long long voluntary = 0;
+        long long involuntary = 0;
+    };
+    static ThreadTime threadTime() {
+        ThreadTime t;
+#if defined(__linux__)
+        timespec ts{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
+            t.micros = (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+        rusage use{};
+        if (getrusage(RUSAGE_THREAD, &use) == 0) {
+            t.voluntary = use.ru_nvcsw;
+            t.involuntary = use.ru_nivcsw;
+        }
+#endif
+        return t;
+    }
+
+    // A frame over the budget, with what its drawing did: one line of "name value" pairs.
+    void logIfSlow(const sdl::FrameRenderer::Work& was, std::initializer_list<Uint64> parts,
+                   double freq, bool shown, bool wholePush, const ThreadTime& began) {
+        const auto us = [freq](Uint64 t) { return static_cast<long long>(double(t) * 1e6 / freq); };
+        const Uint64* p = parts.begin();
+        if (us(p[0]) <= kSlowFrameMicros) return;
+        const sdl::FrameRenderer::Work now = frame_.work();
+        const std::string* cls = screenClass(director_.activeScene());
+        long long pushedArea = 0;
+        for (const SDL_Rect& r : pushed_) pushedArea += (long long)r.w * r.h;
+        // Time on a processor against the frame's own: a frame that waited for one shows here.
+        const ThreadTime ended = threadTime();
+        std::fprintf(
+            slowLog_,
+            "slow frame %llu screen %s transition %d shown %d total %lld events %lld "
+            "update %lld draw %lld present %lld redrawn %.3f calls %zu uploads %llu "
+            "unprepared %llu upload_bytes %llu upload_us %lld whole %llu uncompared "
+            "%llu slow_fades %llu sweeps %llu trims %llu destroyed %llu push_whole %d "
+            "pushed_parts %zu pushed_area %lld thread_us %lld switches %lld %lld\n",
+            static_cast<unsigned long long>(frames_), cls ? cls->c_str() : "-",
+            director_.transition() ? 1 : 0, shown ? 1 : 0, us(p[0]), us(p[1]), us(p[2]), us(p[3]),
+            us(p[0] - p[1] - p[2] - p[3]), frame_.redrawnShare(), frame_.callsMade(),
+            static_cast<unsigned long long>(now.pictures.uploads - was.pictures.uploads),
+            static_cast<unsigned long long>(now.pictures.unprepared - was.pictures.unprepared),
+            static_cast<unsigned long long>(now.pictures.bytes - was.pictures.bytes),
+            us(now.pictures.ticks - was.pictures.ticks),
+            static_cast<unsigned long long>(now.wholeRedraws - was.wholeRedraws),
+            static_cast<unsigned long long>(now.uncompared - was.uncompared),
+            static_cast<unsigned long long>(now.slowFades - was.slowFades),
+            static_cast<unsigned long long>(now.sweeps - was.sweeps),
+            static_cast<unsigned long long>(now.trims - was.trims),
+            static_cast<unsigned long long>(now.destroyed - was.destroyed), wholePush ? 1 : 0,
+            pushed_.size(), pushedArea, ended.micros - began.micros,
+            ended.voluntary - began.voluntary, ended.involuntary - began.involuntary);
+        std::fflush(slowLog_);
     }
 
     // "frame <n> <total> <input> <update> <draw> <present>", in microseconds.
@@ -363,6 +438,9 @@ class DesktopLoop {
     int trimInFrames_ = 0;
     static constexpr int kTrimAfterFrames = 30;
     std::FILE* drawLog_ = nullptr;
+    // Frames over the budget, with what their drawing did (DALEWICK_SLOW_LOG).
+    std::FILE* slowLog_ = nullptr;
+    static constexpr long long kSlowFrameMicros = 8000;
     std::string drawLogScreen_;
     int framesShown_ = 0;
     static constexpr int kDrawLogAfterFrames = 60;

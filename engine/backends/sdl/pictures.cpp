@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -33,6 +34,8 @@ namespace {
 
 // The niceness of decoding ahead: a frame's thread takes the core from it at once.
 constexpr int kAheadNice = 10;
+// Textures destroyed of which the latest are remembered, at least.
+constexpr std::size_t kRememberedDestroyed = 1024;
 
 // For a picture of at least four squares of which some show nothing, whether each square
 // shows anything (its pixels as uploaded, ARGB8888); empty otherwise.
@@ -311,6 +314,7 @@ PictureUploads::PictureUploads(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 PictureUploads::~PictureUploads() {
     joinAhead();
+    dropMade();
     for (auto& [texture, uploaded] : textures_) {
         if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
     }
@@ -380,7 +384,34 @@ void PictureUploads::joinAhead() {
     ahead_.reset();
 }
 
+void PictureUploads::dropMade() {
+    if (made_) SDL_DestroyTexture(made_);
+    made_ = nullptr;
+    madeFor_ = nullptr;
+}
+
+void PictureUploads::makeNext(Uint64 deadline) {
+    // One at a time, so that the pixels waiting to go up are not held twice over.
+    if (made_ && ahead_ && ahead_->members.count(madeFor_) && !isUploaded(madeFor_)) return;
+    dropMade();
+    if (!ahead_ || SDL_GetPerformanceCounter() >= deadline) return;
+    for (std::size_t k = ahead_->uploaded; k < ahead_->textures.size(); ++k) {
+        const Texture* t = ahead_->textures[k];
+        if (isUploaded(t)) continue;
+        if (t->pixelsWide() <= 0 || t->pixelsHigh() <= 0) return;
+        made_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  t->pixelsWide(), t->pixelsHigh());
+        if (made_) {
+            madeFor_ = t;
+            madeWidth_ = t->pixelsWide();
+            madeHeight_ = t->pixelsHigh();
+        }
+        return;
+    }
+}
+
 void PictureUploads::finishAhead(Uint64 deadline) {
+    makeNext(deadline);
     if (!ahead_) return;
     const double freq = double(SDL_GetPerformanceFrequency());
     for (auto& w : ahead_->workers) {
@@ -396,6 +427,7 @@ void PictureUploads::finishAhead(Uint64 deadline) {
         upload(job.textures[job.uploaded++]);
     }
     if (job.uploaded == job.textures.size()) ahead_.reset();
+    makeNext(deadline);
 }
 
 void PictureUploads::preload(const Node& root) {
@@ -432,7 +464,9 @@ Upload PictureUploads::upload(const Texture* texture) {
         }
     }
     // The rest wait for the next frame, or for the time left after this one (finishAhead).
-    if (mayLeaveOut && aheadBytesThisFrame_ >= kAheadBytesPerFrame) return {};
+    if (mayLeaveOut && (aheadBytesThisFrame_ >= kAheadBytesPerFrame || madeFor_ != texture))
+        return {};
+    const Uint64 began = SDL_GetPerformanceCounter();
     // Pixels let go are decoded again should the texture be dropped. A stand-in box is kept,
     // so a picture that fails is reported once; so is any picture of the box's size.
     auto& ready = *static_cast<Ready*>(texture->backendData.get());
@@ -459,8 +493,14 @@ Upload PictureUploads::upload(const Texture* texture) {
     if (image.width > 0 && image.height > 0 && image.rgba.size() >= bytes) {
         // ARGB8888 is the window surface's own order, which the software renderer blends with
         // its fast blitters (other orders take a per-pixel conversion on every draw).
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                image.width, image.height);
+        if (madeFor_ == texture && madeWidth_ == image.width && madeHeight_ == image.height) {
+            tex = std::exchange(made_, nullptr);
+            madeFor_ = nullptr;
+        } else {
+            tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                    image.width, image.height);
+            ++work_.made;
+        }
         if (tex) {
             if (!prepared) {
                 opaque = toUploadOrder(image);
@@ -477,6 +517,9 @@ Upload PictureUploads::upload(const Texture* texture) {
             log("render", "cannot upload picture " + texture->name() + ": " + SDL_GetError());
         }
     }
+    ++work_.uploads;
+    if (!prepared) ++work_.unprepared;
+    if (tex) work_.bytes += bytes;
     // Remembered even when it failed, so a failing picture is tried and reported once.
     Uploaded& u = textures_[texture];
     u = Uploaded{texture->backendData,
@@ -486,16 +529,31 @@ Upload PictureUploads::upload(const Texture* texture) {
                  image.height,
                  frame_,
                  tex && !opaque ? std::move(tiles) : std::vector<std::uint8_t>{}};
+    work_.ticks += SDL_GetPerformanceCounter() - began;
     return {tex, opaque, image.width, image.height, u.shownTiles.empty() ? nullptr : &u.shownTiles};
 }
 
 void PictureUploads::drop(std::unordered_map<const Texture*, Uploaded>::iterator it) {
     if (it->second.texture) {
+        // Only the latest are remembered: a drawing kept from longer ago is compared no more.
+        if (recentlyDestroyed_.size() >= kRememberedDestroyed * 2) {
+            recentlyDestroyed_.erase(recentlyDestroyed_.begin(),
+                                     recentlyDestroyed_.end() - kRememberedDestroyed);
+        }
+        recentlyDestroyed_.push_back(it->second.texture);
         SDL_DestroyTexture(it->second.texture);
         ++destroyed_;
         bytes_ -= std::size_t(it->second.width) * std::size_t(it->second.height) * 4;
     }
     textures_.erase(it);
+}
+
+bool PictureUploads::destroyedSince(std::uint64_t mark, std::vector<SDL_Texture*>& out) const {
+    out.clear();
+    if (mark > destroyed_ || destroyed_ - mark > recentlyDestroyed_.size()) return false;
+    out.assign(recentlyDestroyed_.end() - std::ptrdiff_t(destroyed_ - mark),
+               recentlyDestroyed_.end());
+    return true;
 }
 
 void PictureUploads::trim(const std::vector<const Node*>& shown, std::size_t idleBudget) {

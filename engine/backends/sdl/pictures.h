@@ -104,8 +104,9 @@ class PictureUploads {
     // Whether setSkipping may leave pictures out at all (a screenshot always waits for them).
     void setSkipAllowed(bool allowed) { skipAllowed_ = allowed; }
     // While true (and allowed), a picture still being decoded by prepareAhead's workers is
-    // left out (upload returns no texture) instead of waited for; so is one decoded once a
-    // frame has uploaded kAheadBytesPerFrame of them, so that they go up over several frames.
+    // left out (upload returns no texture) instead of waited for; so is one decoded whose
+    // texture was not made in time to spare before, or once a frame has uploaded
+    // kAheadBytesPerFrame of them, so that they go up over several frames.
     void setSkipping(bool skipping) { skipping_ = skipping; }
     // When on, a picture's decoded pixels are let go once uploaded: the texture is the one copy
     // kept (a window's player); off, they stay for the next renderer (screenshots).
@@ -127,6 +128,20 @@ class PictureUploads {
     // Counts the textures destroyed so far: a drawing kept from an earlier frame may name a
     // texture whose address SDL has since given to another picture.
     std::uint64_t destroyed() const { return destroyed_; }
+    // Sets out to the textures destroyed since destroyed() gave mark; false when they are no
+    // longer all known.
+    bool destroyedSince(std::uint64_t mark, std::vector<SDL_Texture*>& out) const;
+    // What uploading has cost so far, for the player's log of long frames.
+    struct Work {
+        std::uint64_t uploads = 0;
+        // Of those, pictures decoded or converted on the frame's thread (not read ahead).
+        std::uint64_t unprepared = 0;
+        std::uint64_t bytes = 0;
+        // Textures an upload made itself, not made ahead in time to spare.
+        std::uint64_t made = 0;
+        Uint64 ticks = 0;
+    };
+    const Work& work() const { return work_; }
 
   private:
     struct Uploaded {
@@ -153,10 +168,19 @@ class PictureUploads {
     void joinAhead();
     // Destroys an upload's texture and forgets it.
     void drop(std::unordered_map<const Texture*, Uploaded>::iterator it);
+    // In time to spare, makes the texture of the next of prepareAhead's pictures to go up:
+    // making one zeroes its pixels on fresh pages, most of an upload's time.
+    void makeNext(Uint64 deadline);
+    void dropMade();
 
     SDL_Renderer* renderer_;
     std::unordered_map<const Texture*, Uploaded> textures_;
     std::unique_ptr<AheadJob> ahead_;
+    // The texture made by makeNext, for that picture (only compared, never read).
+    const Texture* madeFor_ = nullptr;
+    SDL_Texture* made_ = nullptr;
+    int madeWidth_ = 0;
+    int madeHeight_ = 0;
     // The screen whose pictures prepareAhead is decoding.
     const Node* preparedScene_ = nullptr;
     // The screen whose pictures decodeAhead has decoded.
@@ -167,6 +191,9 @@ class PictureUploads {
     std::uint64_t frame_ = 0;
     std::size_t bytes_ = 0;
     std::uint64_t destroyed_ = 0;
+    // The latest textures destroyed, the last of them destroyed_'s.
+    std::vector<SDL_Texture*> recentlyDestroyed_;
+    Work work_;
     // Bytes of prepareAhead's pictures uploaded by this frame's drawing.
     std::size_t aheadBytesThisFrame_ = 0;
 };

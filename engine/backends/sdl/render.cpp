@@ -179,7 +179,10 @@ void FrameRenderer::drawFrame(Director& director) {
     pictures_.nextFrame();
     frameDrawn_ = true;
     shownCanvas_ = nullptr;
-    if (++drawnFrames_ % kSweepEveryFrames == 0) pictures_.forgetFreed();
+    if (++drawnFrames_ % kSweepEveryFrames == 0) {
+        pictures_.forgetFreed();
+        ++work_.sweeps;
+    }
     redrawnShare_ = 1.0;
 
     const TransitionState* t = director.transition();
@@ -196,6 +199,7 @@ void FrameRenderer::drawFrame(Director& director) {
             (scene != trimmedScene_ || drawnFrames_ % kSweepEveryFrames == 0)) {
             trimmedScene_ = scene;
             pictures_.trim({scene}, idleBudget_);
+            ++work_.trims;
         }
         pictures_.decodeAhead(scene);
     }
@@ -780,12 +784,35 @@ void FrameRenderer::run(const DrawCall& call, const SDL_Vertex* v, const int* in
 
 void FrameRenderer::forgetReadBack() {
     if (sourcesDestroyed_ == pictures_.destroyed()) return;
-    sources_.clear();
-    pendingSources_.clear();
-    sourceBytes_ = 0;
-    plainCells_.clear();
-    pendingPlain_.clear();
+    if (pictures_.destroyedSince(sourcesDestroyed_, gone_)) {
+        // The others stay: a trim of idle pictures leaves the shown ones' read back.
+        const auto isGone = [this](SDL_Texture* t) {
+            return std::find(gone_.begin(), gone_.end(), t) != gone_.end();
+        };
+        std::erase_if(sources_, [&](const Source& s) {
+            if (!isGone(s.texture)) return false;
+            sourceBytes_ -= s.pixels.size() * sizeof(std::uint32_t);
+            return true;
+        });
+        std::erase_if(pendingSources_, isGone);
+        std::erase_if(plainCells_, [&](const PlainCells& c) { return isGone(c.texture); });
+        std::erase_if(pendingPlain_, isGone);
+    } else {
+        sources_.clear();
+        pendingSources_.clear();
+        sourceBytes_ = 0;
+        plainCells_.clear();
+        pendingPlain_.clear();
+    }
     sourcesDestroyed_ = pictures_.destroyed();
+}
+
+bool FrameRenderer::namesDestroyed(const CallList& list, std::uint64_t mark) {
+    if (mark == pictures_.destroyed()) return false;
+    if (!pictures_.destroyedSince(mark, gone_)) return true;
+    return std::any_of(list.calls.begin(), list.calls.end(), [this](const DrawCall& c) {
+        return c.texture && std::find(gone_.begin(), gone_.end(), c.texture) != gone_.end();
+    });
 }
 
 const std::vector<std::uint32_t>* FrameRenderer::findSource(SDL_Texture* tex) {
@@ -823,6 +850,7 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
             break;
         }
     }
+    forgetReadBack();
     while (!pendingSources_.empty() && SDL_GetPerformanceCounter() < deadline) {
         SDL_Texture* tex = pendingSources_.back();
         pendingSources_.pop_back();
@@ -1068,6 +1096,7 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     const std::vector<std::uint32_t>* source = findSource(call.texture);
     if (!source) {
         // Read back after the frame, in the time left; SDL blends it this once.
+        ++work_.slowFades;
         if (std::find(pendingSources_.begin(), pendingSources_.end(), call.texture) ==
             pendingSources_.end()) {
             pendingSources_.push_back(call.texture);
@@ -1220,6 +1249,7 @@ void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part, Canvas* c
                            std::size_t sameHead) {
     const SDL_Rect whole{0, 0, outW_, outH_};
     const SDL_Rect area = part ? *part : whole;
+    if (!part) ++work_.wholeRedraws;
     const auto& calls = list.calls;
     // Nothing under the last opaque picture that fills the part shows.
     std::size_t start = 0;
@@ -1344,8 +1374,10 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput,
     drawScene(scene, 1.0f);
     collecting_ = nullptr;
 
-    // A texture destroyed since the last frame may have left its address to another picture.
-    const bool compared = canvas->listed && canvas->destroyed == pictures_.destroyed();
+    // A texture of its calls destroyed since the last frame may have left its address to
+    // another picture.
+    const bool compared = canvas->listed && !namesDestroyed(canvas->drawn, canvas->destroyed);
+    if (!compared) ++work_.uncompared;
     const SDL_Rect all{0, 0, outW_, outH_};
     // Where the frame shows the canvas, and where the canvas holds its calls' pixels after it.
     const SDL_Rect need = shown ? *shown : all;

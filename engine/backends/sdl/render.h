@@ -82,6 +82,25 @@ class FrameRenderer : public OverlayCanvas {
     // While out is not null, every call made of SDL is written to it, one a line, in the form
     // the plain reference program of bench/ reads: "copy", "geometry", "polygon", "rect".
     void logDrawsTo(std::FILE* out) { drawLog_ = out; }
+    // What drawing has cost so far, for the player's log of long frames.
+    struct Work {
+        PictureUploads::Work pictures;
+        // Canvases or outputs drawn whole, and of those the ones with nothing to compare with.
+        std::uint64_t wholeRedraws = 0;
+        std::uint64_t uncompared = 0;
+        // Faded copies left to SDL's blend as their picture was not read back yet.
+        std::uint64_t slowFades = 0;
+        // Sweeps of freed pictures' textures, and trims of idle ones.
+        std::uint64_t sweeps = 0;
+        std::uint64_t trims = 0;
+        std::uint64_t destroyed = 0;
+    };
+    Work work() const {
+        Work w = work_;
+        w.pictures = pictures_.work();
+        w.destroyed = pictures_.destroyed();
+        return w;
+    }
     // SDL textures held now, and the bytes of their pixels (for tests).
     std::size_t uploadedTextures() const { return pictures_.size(); }
     std::size_t uploadedBytes() const { return pictures_.bytes(); }
@@ -182,8 +201,11 @@ class FrameRenderer : public OverlayCanvas {
     // moved by the same whole pixels) change what shows; false when that is not known.
     bool movedParts(const CallList& was, const CallList& now, std::size_t first, std::size_t end,
                     std::vector<SDL_Rect>& parts);
-    // Forgets pictures read back once a texture was destroyed (its address may be reused).
+    // Forgets pictures read back whose texture was destroyed (its address may be reused).
     void forgetReadBack();
+    // Whether a call of the list may name a texture destroyed since the pictures' destroyed()
+    // gave mark, whose address another picture may have now.
+    bool namesDestroyed(const CallList& list, std::uint64_t mark);
     // Draws tex unblended into a picture of its own and reads its ARGB8888 pixels from there.
     bool readPixels(SDL_Texture* tex, int w, int h, std::vector<std::uint32_t>& out);
     // The ARGB8888 pixels of an uploaded picture read back already, or null.
@@ -295,6 +317,7 @@ class FrameRenderer : public OverlayCanvas {
     CallList covered_;
     bool covering_ = false;
     std::size_t callsMade_ = 0;
+    Work work_;
     SDL_Texture* shownCanvas_ = nullptr;
     // After finishAhead: the output holds outputCanvas_ but under the boxes of the shapes
     // drawn over it (overlayBefore_); the window surface it was drawn into.
@@ -317,6 +340,7 @@ class FrameRenderer : public OverlayCanvas {
     std::vector<std::uint32_t> movedColour_;
     std::size_t sourceBytes_ = 0;
     std::uint64_t sourcesDestroyed_ = 0;
+    std::vector<SDL_Texture*> gone_;
     // Its results go up through this, of the output's size and the target's format.
     SDL_Texture* blendOut_ = nullptr;
     Uint32 blendOutFormat_ = SDL_PIXELFORMAT_UNKNOWN;
