@@ -325,6 +325,25 @@ TEST_F(KeptDrawing, AFrameHeldOrCoveredInBetweenIsFollowedByAWholeOne) {
     }
 }
 
+// The first frame is drawn onto the output and the kept drawing made of its pixels after it;
+// not of an overlay's over them, whose frame is followed by a whole one.
+TEST_F(KeptDrawing, TheFirstFrameMakesTheKeptDrawingOfTheOutput) {
+    engine::Sprite* cloud = runCloudScene();
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "overlay" : "no overlay");
+        TwoOutputs outputs;
+        ASSERT_EQ(outputs.draw(director(), overlay ? 0.0f : -1.0f), "");
+        EXPECT_DOUBLE_EQ(outputs.redrawnShare(), 1.0);
+        for (int frame = 1; frame < 4; ++frame) {
+            cloud->setPosition(200.0f + float(frame) * 3, 500);
+            ASSERT_EQ(outputs.draw(director()), "") << "frame " << frame;
+            if (frame > 1 || !overlay) {
+                EXPECT_LT(outputs.redrawnShare(), 0.1) << "frame " << frame;
+            }
+        }
+    }
+}
+
 // A panel hiding the game leaves out what a later opaque shape hides wholly, and the clearing
 // only where one fills the whole window; the frame after it is drawn whole.
 TEST_F(KeptDrawing, APanelHidingTheGameDrawsOnlyWhatShows) {
@@ -578,6 +597,8 @@ TEST_F(KeptDrawing, AResizedWindowIsDrawnAtItsNewSize) {
         // A software window keeps its drawing by itself.
         engine::sdl::FrameRenderer kept(renderer);
         kept.drawFrame(director());
+        // The time left after a frame, as the player gives it, makes the kept drawing.
+        kept.finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
         kept.drawFrame(director());
         EXPECT_DOUBLE_EQ(kept.redrawnShare(), 0.0);
         // clang-format off

@@ -825,6 +825,7 @@ const std::vector<std::uint32_t>* FrameRenderer::findSource(SDL_Texture* tex) {
 
 void FrameRenderer::finishAhead(Uint64 deadline) {
     // The frame is over: what the output now holds, for the next one.
+    const bool frameDrawn = frameDrawn_;
     if (frameDrawn_) {
         outputHolds_ = shownCanvas_ != nullptr;
         outputCanvas_ = shownCanvas_;
@@ -836,11 +837,16 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
     overlayDrawn_.clear();
     frameDrawn_ = false;
     shownCanvas_ = nullptr;
+    // A canvas drawn onto the output for want of a texture takes the output's pixels, before
+    // anything else is drawn there.
+    for (Canvas& c : canvases_) {
+        if (c.onOutput) fillFromOutput(c, frameDrawn);
+    }
     pictures_.finishAhead(deadline);
     // The canvas a scene change needs is made in time to spare rather than in its frame.
     if (retained_ && !targetsFailed_ && SDL_GetPerformanceCounter() < deadline) {
         for (Canvas& c : canvases_) {
-            if (c.texture) continue;
+            if (c.texture || c.onOutput) continue;
             c.texture =
                 SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
             if (c.texture) {
@@ -891,6 +897,39 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
         if (plainCells_.size() >= kMaxPlainPictures) plainCells_.clear();
         plainCells_.push_back(std::move(cells));
     }
+}
+
+void FrameRenderer::fillFromOutput(Canvas& canvas, bool frameDrawn) {
+    canvas.onOutput = false;
+    // Only the canvas's calls drawn there this frame, at its size.
+    int w = 0, h = 0;
+    if (!frameDrawn || !canvas.listed || canvas.lastFrame != drawnFrames_ ||
+        SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w != canvas.width ||
+        h != canvas.height || targetsFailed_) {
+        return;
+    }
+    canvas.texture = SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET,
+                                       canvas.width, canvas.height);
+    if (!canvas.texture) {
+        targetsFailed_ = true;
+        log("render", std::string("no off-screen drawing, frames drawn whole: ") + SDL_GetError());
+        return;
+    }
+    // Shapes drawn over it: the next frame draws the canvas whole instead.
+    if (!overlayBefore_.empty()) return;
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (SDL_RenderReadPixels(renderer_, nullptr, outputFormat_, pixels.data(), w * 4) != 0 ||
+        SDL_UpdateTexture(canvas.texture, nullptr, pixels.data(), w * 4) != 0) {
+        return;
+    }
+    canvas.valid = true;
+    canvas.validPart = {0, 0, w, h};
+    // The output holds the canvas now, as after a frame that copied it there.
+    outputHolds_ = true;
+    outputCanvas_ = canvas.texture;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    outputSurface_ = window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
 const FrameRenderer::PlainCells* FrameRenderer::findPlainCells(SDL_Texture* tex) {
@@ -1311,9 +1350,10 @@ void FrameRenderer::redraw(const CallList& list, const SDL_Rect* part, Canvas* c
     if (keepAfter == calls.size()) keepBackdrop(*canvas, *part, keepAfter);
 }
 
-FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
+FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene, bool mayWait) {
     for (Canvas& c : canvases_) {
-        if (c.texture && c.scene == scene && c.width == outW_ && c.height == outH_) {
+        if ((c.texture || c.onOutput) && c.scene == scene && c.width == outW_ &&
+            c.height == outH_) {
             c.lastFrame = drawnFrames_;
             return &c;
         }
@@ -1326,7 +1366,14 @@ FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene) {
     }
     if (!pick) return nullptr;
     if (pick->texture && (pick->width != outW_ || pick->height != outH_)) dropCanvas(*pick);
-    if (!pick->texture) {
+    pick->onOutput = false;
+    if (!pick->texture && mayWait) {
+        // The frame is drawn onto the output, and the canvas made of it after: making one of
+        // the output's size zeroes fresh pages, a good part of a first frame's time.
+        pick->onOutput = true;
+        pick->width = outW_;
+        pick->height = outH_;
+    } else if (!pick->texture) {
         pick->texture =
             SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
         if (!pick->texture) {
@@ -1367,7 +1414,7 @@ void FrameRenderer::dropCanvas(Canvas& canvas) {
 
 SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput,
                                      const SDL_Rect* shown) {
-    Canvas* canvas = canvasFor(scene);
+    Canvas* canvas = canvasFor(scene, drawnOnOutput != nullptr);
     if (!canvas) return nullptr;
     canvas->next.clear();
     collecting_ = &canvas->next;
@@ -1426,9 +1473,10 @@ SDL_Texture* FrameRenderer::drawKept(const Node* scene, bool* drawnOnOutput,
         // Most of the output changed: one pass draws it with less walking.
         whole = redrawn * 10 >= outArea * 6;
     }
-    if (whole && compared && drawnOnOutput) {
+    if (!canvas->texture || (whole && compared && drawnOnOutput)) {
         // Most of it moved: straight onto the output, saving the canvas's copy there. The
-        // canvas's pixels are brought up to date once less changes.
+        // canvas's pixels are brought up to date once less changes; one not made yet takes the
+        // output's after the frame.
         redraw(canvas->next, nullptr);
         std::swap(canvas->drawn, canvas->next);
         canvas->listed = true;

@@ -168,6 +168,9 @@ class FrameRenderer : public OverlayCanvas {
         // Where the texture holds the drawn calls' pixels (all of it but while a wipe shows a
         // part).
         SDL_Rect validPart{};
+        // Drawn straight onto the output for want of a texture: the output's pixels are its
+        // own, to be taken in the time left after the frame (fillFromOutput).
+        bool onOutput = false;
     };
 
     // Makes the call now, or adds it to the list being kept.
@@ -222,7 +225,11 @@ class FrameRenderer : public OverlayCanvas {
     // been needed yet.
     SDL_Texture* drawKept(const Node* scene, bool* drawnOnOutput = nullptr,
                           const SDL_Rect* shown = nullptr);
-    Canvas* canvasFor(const Node* scene);
+    // Given mayWait, a canvas still to be made is left without a texture for now.
+    Canvas* canvasFor(const Node* scene, bool mayWait = false);
+    // Makes the texture of a canvas drawn onto the output and copies the output's pixels into
+    // it, when the output holds only its drawing.
+    void fillFromOutput(Canvas& canvas, bool frameDrawn);
     // The parts of the output where the canvas's last and next drawing differ; false for all.
     // Sets sameOrder when the calls are as many as in the last frame (each then in its place),
     // and notes where each changed call lies.
