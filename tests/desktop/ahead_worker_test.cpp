@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -69,6 +71,25 @@ TEST(AheadWorker, RunsTasksInOrderOnOneThreadAndFinishesThemBeforeItGoes) {
         EXPECT_EQ(id, threads[0]);
         EXPECT_NE(id, std::this_thread::get_id());
     }
+}
+
+// Work asked for while a frame is made starts once the frame is on the window; a frame that
+// waits for that work itself (a hang here is caught by the test's timeout) waits no longer
+// than the hold.
+TEST(AheadWorker, StartsNothingWhileAFrameIsMade) {
+    engine::sdl::AheadWorker worker;
+    std::atomic<bool> ran{false};
+    engine::sdl::beginFrameWork(std::chrono::hours(1));
+    std::future<void> task = engine::sdl::runAhead([&] { ran = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ran);
+    engine::sdl::endFrameWork();
+    task.wait();
+    EXPECT_TRUE(ran);
+
+    engine::sdl::beginFrameWork(std::chrono::milliseconds(20));
+    worker.post([] {}).wait();
+    engine::sdl::endFrameWork();
 }
 
 // Each call of expect beyond those kept gives up the oldest instead of waiting for the worker

@@ -148,6 +148,8 @@ class DesktopLoop {
         Uint64 last = SDL_GetPerformanceCounter();
         double nextFrame = double(last) / freq;
         while (!quit_) {
+            // What this frame asks to be done ahead starts once it is on the window.
+            sdl::beginFrameWork();
             const Uint64 start = SDL_GetPerformanceCounter();
             const sdl::FrameRenderer::Work before =
                 slowLog_ ? frame_.work() : sdl::FrameRenderer::Work{};
@@ -156,6 +158,7 @@ class DesktopLoop {
             while (SDL_PollEvent(&e)) handle(e);
             if (quit_ || director_.hasEnded()) break;
             if (input_.inBackground() || !director_.isAnimating()) {
+                sdl::endFrameWork();
                 // No frames while minimised: sleep until something happens.
                 SDL_WaitEventTimeout(nullptr, 100);
                 last = SDL_GetPerformanceCounter();
@@ -209,6 +212,10 @@ class DesktopLoop {
                       freq);
             }
 
+            // The frame is on the window: what it asked to be done ahead starts now, in the
+            // time left before the next one.
+            sdl::endFrameWork();
+
             // Sleep until the next frame is due; with vsync the present has waited already.
             nextFrame += interval();
             const double now = double(SDL_GetPerformanceCounter()) / freq;
@@ -220,6 +227,7 @@ class DesktopLoop {
             const double wait = nextFrame - double(SDL_GetPerformanceCounter()) / freq;
             if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
         }
+        sdl::endFrameWork();
         input_.cancelAllTouches();
         return 0;
     }

@@ -201,6 +201,26 @@ void yieldToFrames() {
 #endif
 }
 
+// A frame being made, for work ahead of need to wait for (beginFrameWork).
+struct FrameWork {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool working = false;
+    std::chrono::steady_clock::time_point holdUntil;
+};
+
+FrameWork& frameWork() {
+    static FrameWork work;
+    return work;
+}
+
+// Called by work ahead of need before it starts a task or picture.
+void waitForFrameMade() {
+    FrameWork& f = frameWork();
+    std::unique_lock lock(f.mutex);
+    f.ended.wait_until(lock, f.holdUntil, [&f] { return !f.working; });
+}
+
 // Decodes every picture, each by exactly one thread, this one included, and waits for all;
 // with take, ready for an upload that lets the decoded pixels go (decodeForUpload).
 void decodeAll(const std::vector<const Texture*>& pictures, bool take) {
@@ -222,6 +242,22 @@ void decodeAll(const std::vector<const Texture*>& pictures, bool take) {
 }
 
 }  // namespace
+
+void beginFrameWork(std::chrono::steady_clock::duration hold) {
+    FrameWork& f = frameWork();
+    const std::lock_guard lock(f.mutex);
+    f.working = true;
+    f.holdUntil = std::chrono::steady_clock::now() + hold;
+}
+
+void endFrameWork() {
+    FrameWork& f = frameWork();
+    {
+        const std::lock_guard lock(f.mutex);
+        f.working = false;
+    }
+    f.ended.notify_all();
+}
 
 void installImageDecoder() {
     static const bool initialised = (IMG_Init(IMG_INIT_PNG), true);
@@ -259,6 +295,7 @@ struct AheadWorker::Queue {
                 task = std::move(tasks.front());
                 tasks.pop_front();
             }
+            waitForFrameMade();
             task();
         }
     }
@@ -292,6 +329,7 @@ std::future<void> runAhead(std::function<void()> task) {
     return std::async(std::launch::async, [task = std::move(task)] {
         const DecodeThreadEnd end;
         yieldToFrames();
+        waitForFrameMade();
         task();
     });
 }
@@ -364,7 +402,8 @@ void PictureUploads::prepareAhead(const Node& scene) {
         j->workers.push_back(std::async(std::launch::async, [j, take] {
             const DecodeThreadEnd end;
             yieldToFrames();
-            for (std::size_t k; (k = j->next.fetch_add(1)) < j->textures.size();)
+            for (std::size_t k;
+                 (waitForFrameMade(), k = j->next.fetch_add(1)) < j->textures.size();)
                 decodeForUpload(j->textures[k], take);
         }));
     }

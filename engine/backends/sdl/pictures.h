@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,15 @@ class AheadWorker {
 // Runs a task ahead of need (an AheadRunner): on the live AheadWorker, or with none on a
 // thread of its own, which gives way to the frames too.
 std::future<void> runAhead(std::function<void()> task);
+
+// Between these two, while a frame is being made (its events, drawing and push to the display
+// server), work ahead of need starts no task and no picture: a decoder started by a click
+// shared a core with that frame's push and held it up by up to 4 ms, whatever its niceness.
+// Work already under way goes on. Should the frame's thread itself wait for such work, it
+// waits no longer than hold after beginFrameWork.
+inline constexpr std::chrono::milliseconds kFrameHold{10};
+void beginFrameWork(std::chrono::steady_clock::duration hold = kFrameHold);
+void endFrameWork();
 
 // Decodes the pictures of the tree under root on worker threads. Nothing may touch those
 // pictures until the returned task is done (wait for it).
