@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -222,6 +223,29 @@ TEST_F(PictureUploadsTest, ATransitionsFramesMakeNoTextures) {
     }
     EXPECT_EQ(director().transition(), nullptr);
     EXPECT_EQ(frame.uploadedTextures(), 5u);
+}
+
+// A screen asked for while a frame is made and replaced by another before that frame is on the
+// window is given up, not waited for (a hang here is caught by the test's timeout): none of its
+// pictures is decoded, and the other's are.
+TEST_F(PictureUploadsTest, AScreenReplacedWhileAFrameIsMadeIsNotWaitedFor) {
+    engine::sdl::FrameRenderer frame(renderer_);
+    show({"a1.png"});
+    frame.drawFrame(director());
+    gDecodes = 0;
+    auto first = engine::Scene::create();
+    for (const char* name : {"c1.png", "c2.png", "c3.png"})
+        first->addChild(engine::Sprite::create(name))->setPosition(480, 320);
+    auto second = engine::Scene::create();
+    second->addChild(engine::Sprite::create("b1.png"))->setPosition(480, 320);
+    engine::sdl::beginFrameWork(std::chrono::hours(1));
+    frame.prepareAhead(*first);
+    frame.prepareAhead(*second);
+    EXPECT_EQ(gDecodes, 0);
+    engine::sdl::endFrameWork();
+    frame.finishAhead(SDL_GetPerformanceCounter() + 60 * SDL_GetPerformanceFrequency());
+    EXPECT_EQ(gDecodes, 1);
+    EXPECT_EQ(frame.uploadedTextures(), 2u);
 }
 
 // A screen prepared once more after its pictures were let go (or a new screen made where a

@@ -214,11 +214,21 @@ FrameWork& frameWork() {
     return work;
 }
 
-// Called by work ahead of need before it starts a task or picture.
-void waitForFrameMade() {
+// Called by work ahead of need before it starts a task or picture; stop, once set by
+// stopWaiting, ends the wait too.
+void waitForFrameMade(const std::atomic<bool>* stop = nullptr) {
     FrameWork& f = frameWork();
     std::unique_lock lock(f.mutex);
-    f.ended.wait_until(lock, f.holdUntil, [&f] { return !f.working; });
+    f.ended.wait_until(lock, f.holdUntil, [&f, stop] { return !f.working || (stop && *stop); });
+}
+
+void stopWaiting(std::atomic<bool>& stop) {
+    FrameWork& f = frameWork();
+    {
+        const std::lock_guard lock(f.mutex);
+        stop = true;
+    }
+    f.ended.notify_all();
 }
 
 // Decodes every picture, each by exactly one thread, this one included, and waits for all;
@@ -402,9 +412,12 @@ void PictureUploads::prepareAhead(const Node& scene) {
         j->workers.push_back(std::async(std::launch::async, [j, take] {
             const DecodeThreadEnd end;
             yieldToFrames();
-            for (std::size_t k;
-                 (waitForFrameMade(), k = j->next.fetch_add(1)) < j->textures.size();)
+            for (;;) {
+                waitForFrameMade(&j->stopped);
+                const std::size_t k = j->next.fetch_add(1);
+                if (j->stopped || k >= j->textures.size()) break;
                 decodeForUpload(j->textures[k], take);
+            }
         }));
     }
     ahead_ = std::move(job);
@@ -417,6 +430,9 @@ bool PictureUploads::readyToShow(const Director& director) const {
 
 void PictureUploads::joinAhead() {
     if (!ahead_) return;
+    // Given up, the job's workers only finish the picture they are on: one held back for a
+    // frame being made is not waited for.
+    stopWaiting(ahead_->stopped);
     for (auto& w : ahead_->workers) {
         if (w.valid()) w.wait();
     }

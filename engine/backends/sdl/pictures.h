@@ -168,6 +168,8 @@ class PictureUploads {
         std::vector<const Texture*> textures;
         std::unordered_set<const Texture*> members;
         std::atomic<std::size_t> next{0};
+        // Set when the job is given up: its workers take no more pictures.
+        std::atomic<bool> stopped{false};
         std::vector<std::future<void>> workers;
         std::size_t uploaded = 0;
     };
