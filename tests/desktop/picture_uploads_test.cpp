@@ -248,6 +248,31 @@ TEST_F(PictureUploadsTest, AScreenReplacedWhileAFrameIsMadeIsNotWaitedFor) {
     EXPECT_EQ(frame.uploadedTextures(), 2u);
 }
 
+// A screen shown without a transition whose pictures were not asked for ahead (added after it
+// was, or let go since) waits for them on a live window: they are decoded on workers and go up
+// in the time left after frames, and its first frame uploads none.
+TEST_F(PictureUploadsTest, AScreenShownWithPicturesNotReadAheadWaitsForThem) {
+    engine::sdl::FrameRenderer frame(renderer_);
+    frame.setSkipUndecoded(true);
+    show({"a1.png"});
+    // The first screen's pictures go up before its first frame, as the player has them.
+    frame.preload(*director().runningScene());
+    ASSERT_TRUE(frame.readyToShow(director()));
+    frame.drawFrame(director());
+    show({"c1.png", "c2.png", "b1.png"});
+    int held = 0;
+    while (!frame.readyToShow(director()) && held < 500) {
+        ++held;
+        frame.finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() / 100);
+    }
+    EXPECT_GT(held, 0);
+    ASSERT_LT(held, 500);
+    const std::uint64_t uploads = frame.work().pictures.uploads;
+    frame.drawFrame(director());
+    EXPECT_EQ(frame.work().pictures.uploads, uploads);
+    EXPECT_EQ(frame.uploadedTextures(), 4u);
+}
+
 // A screen prepared once more after its pictures were let go (or a new screen made where a
 // prepared one was) has them decoded and uploaded ahead again, not in its first frame.
 TEST_F(PictureUploadsTest, AScreenPreparedAgainIsDecodedAheadAgain) {

@@ -177,6 +177,7 @@ class DesktopLoop {
             const bool show = frame_.readyToShow(director_) || ++heldFrames_ > kMaxHeldFrames;
             std::FILE* drawLog = show ? drawLogFor() : nullptr;
             frame_.logDrawsTo(drawLog);
+            Uint64 sceneDrawn = updated;
             if (show) {
                 heldFrames_ = 0;
                 if (options_.overlay && options_.overlay->coversWindow()) {
@@ -184,6 +185,7 @@ class DesktopLoop {
                 } else {
                     frame_.drawFrame(director_);
                 }
+                sceneDrawn = SDL_GetPerformanceCounter();
                 if (options_.overlay) options_.overlay->draw(frame_);
                 frame_.endFrame();
             }
@@ -203,7 +205,7 @@ class DesktopLoop {
             if (slowLog_) {
                 logIfSlow(before,
                           {SDL_GetPerformanceCounter() - start, input - start, updated - input,
-                           drawn - updated},
+                           drawn - updated, drawn - sceneDrawn},
                           freq, show, wholePush, threadBefore);
             }
             if (options_.traceFrames) {
@@ -314,17 +316,17 @@ class DesktopLoop {
         std::fprintf(
             slowLog_,
             "slow frame %llu screen %s transition %d shown %d total %lld events %lld "
-            "update %lld draw %lld present %lld redrawn %.3f calls %zu uploads %llu "
-            "unprepared %llu upload_bytes %llu upload_us %lld whole %llu uncompared "
+            "update %lld draw %lld (overlay %lld) present %lld redrawn %.3f calls %zu uploads %llu "
+            "unprepared %llu upload_bytes %llu upload_us %lld decode_us %lld whole %llu uncompared "
             "%llu slow_fades %llu sweeps %llu trims %llu destroyed %llu push_whole %d "
             "pushed_parts %zu pushed_area %lld thread_us %lld switches %lld %lld\n",
             static_cast<unsigned long long>(frames_), cls ? cls->c_str() : "-",
             director_.transition() ? 1 : 0, shown ? 1 : 0, us(p[0]), us(p[1]), us(p[2]), us(p[3]),
-            us(p[0] - p[1] - p[2] - p[3]), frame_.redrawnShare(), frame_.callsMade(),
+            us(p[4]), us(p[0] - p[1] - p[2] - p[3]), frame_.redrawnShare(), frame_.callsMade(),
             static_cast<unsigned long long>(now.pictures.uploads - was.pictures.uploads),
             static_cast<unsigned long long>(now.pictures.unprepared - was.pictures.unprepared),
             static_cast<unsigned long long>(now.pictures.bytes - was.pictures.bytes),
-            us(now.pictures.ticks - was.pictures.ticks),
+            us(now.pictures.ticks - was.pictures.ticks), us(now.decodeTicks - was.decodeTicks),
             static_cast<unsigned long long>(now.wholeRedraws - was.wholeRedraws),
             static_cast<unsigned long long>(now.uncompared - was.uncompared),
             static_cast<unsigned long long>(now.slowFades - was.slowFades),

@@ -136,6 +136,17 @@ void FrameRenderer::beginOutput(const Director& director) {
     shownParts_.clear();
 }
 
+bool FrameRenderer::readyToShow(const Director& director) {
+    if (director.transition()) {
+        readiedScene_ = nullptr;
+    } else if (const Node* scene = director.activeScene(); scene && scene != readiedScene_) {
+        readiedScene_ = scene;
+        // Decoding them on the frame's thread took a frame of the map shown again 15 ms.
+        pictures_.prepareAhead(*scene);
+    }
+    return pictures_.readyToShow(director);
+}
+
 bool FrameRenderer::changedOnOutput(std::vector<SDL_Rect>& parts) const {
     parts.clear();
     if (!shownPartly_) return false;
@@ -201,7 +212,9 @@ void FrameRenderer::drawFrame(Director& director) {
             pictures_.trim({scene}, idleBudget_);
             ++work_.trims;
         }
+        const Uint64 began = SDL_GetPerformanceCounter();
         pictures_.decodeAhead(scene);
+        work_.decodeTicks += SDL_GetPerformanceCounter() - began;
     }
     if (retained_ && !targetsFailed_ && drawFrameKept(director)) return;
 

@@ -55,7 +55,9 @@ class FrameRenderer : public OverlayCanvas {
     void finishAhead(Uint64 deadline);
     // False while the screen now shown without a transition still has pictures being decoded
     // or uploaded by prepareAhead: a live window then keeps its last frame rather than stall.
-    bool readyToShow(const Director& director) const { return pictures_.readyToShow(director); }
+    // A screen shown alone for the first time has the pictures not decoded yet (ones added after
+    // it was asked for, or let go since) decoded ahead as well, not in its first frame.
+    bool readyToShow(const Director& director);
     // On a live window the incoming screen of a transition may show without the pictures still
     // being decoded for a frame or two; a screenshot always waits for them.
     void setSkipUndecoded(bool allowed) { pictures_.setSkipAllowed(allowed); }
@@ -94,6 +96,8 @@ class FrameRenderer : public OverlayCanvas {
         std::uint64_t sweeps = 0;
         std::uint64_t trims = 0;
         std::uint64_t destroyed = 0;
+        // Spent decoding a newly shown screen's pictures on the frame's thread.
+        Uint64 decodeTicks = 0;
     };
     Work work() const {
         Work w = work_;
@@ -361,6 +365,8 @@ class FrameRenderer : public OverlayCanvas {
     const Texture* drawing_ = nullptr;
     // The screen the textures were last trimmed for.
     const Node* trimmedScene_ = nullptr;
+    // The screen shown alone whose pictures readyToShow has had decoded ahead.
+    const Node* readiedScene_ = nullptr;
 };
 
 }  // namespace engine::sdl
