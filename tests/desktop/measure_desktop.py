@@ -10,7 +10,8 @@ Needs xdotool. Walks main menu -> loading screen -> map -> each activity (one ru
 activity) with real clicks, as a player would; the player writes what it drew on each screen
 (DALEWICK_DRAW_LOG) and build/bench/dalewick_sdl_reference then draws exactly that, on SDL's
 software renderer, paced the same way. The machine may be shared: the two are measured one
-right after the other, and the figures are only as quiet as the machine is.
+right after the other, and the figures are only as quiet as the machine is. Every frame over
+8 ms is listed, those of the rounds too.
 """
 import argparse
 import os
@@ -210,7 +211,8 @@ def walk(binary, label, target, screens, draw_log):
 
 
 def rounds(binary, count, draw_log):
-    """Memory at the main menu after each round through loading screen, map and back."""
+    """Memory at the main menu after each round through loading screen, map and back, and the
+    frames over 8 ms on the way."""
     p = Player(binary, draw_log)
     figures = []
     try:
@@ -227,7 +229,7 @@ def rounds(binary, count, draw_log):
             figures.append(p.memory() + (held[0].rstrip(","), held[1]))
     finally:
         p.stop()
-    return figures
+    return figures, p.long
 
 
 def reference(binary, draw_log, scene, assets):
@@ -295,8 +297,10 @@ def main():
         if reached:
             peaks.append((target, screens[target].peak))
         print(f"{target}: exit {status}, first frame {p.first_frame:.0f} ms", flush=True)
-    round_figures = rounds(args.binary, args.rounds, os.path.join(tmp, "rounds.log")) \
-        if args.rounds > 0 else []
+    round_figures, round_long = ([], [])
+    if args.rounds > 0:
+        round_figures, round_long = rounds(args.binary, args.rounds,
+                                           os.path.join(tmp, "rounds.log"))
 
     merged = os.path.join(tmp, "draws.log")
     logged = merged_log(logs + [os.path.join(tmp, "rounds.log")], merged)
@@ -335,6 +339,7 @@ def main():
     for (a, b), us in sorted(worst.items()):
         print(f"  {a} -> {b}: {us/1000:.2f} ms")
     print("the player's frames over 8 ms (ms: total = events + update + draw + present):")
+    long_frames += [(f"{scene} (rounds)", parts) for scene, parts in round_long]
     for scene, parts in long_frames:
         total, *rest = (v / 1000 for v in parts)
         print(f"  {scene:<22} {total:5.2f} = " + " + ".join(f"{v:.2f}" for v in rest))
