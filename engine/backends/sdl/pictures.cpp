@@ -370,7 +370,11 @@ PictureUploads::~PictureUploads() {
 
 bool PictureUploads::isUploaded(const Texture* texture) const {
     auto it = textures_.find(texture);
-    return it != textures_.end() && it->second.token.lock() == texture->backendData;
+    if (it == textures_.end()) return false;
+    // An expired token is a freed picture's whose address this one has: not uploaded, and its
+    // slot is not read, as a worker may be writing it.
+    const std::shared_ptr<void> token = it->second.token.lock();
+    return token && token == texture->backendData;
 }
 
 void PictureUploads::decodeAhead(const Node* root) {
@@ -403,6 +407,7 @@ void PictureUploads::prepareAhead(const Node& scene) {
         if (!t || !job->members.insert(t).second) continue;
         if (isUploaded(t)) continue;
         job->textures.push_back(t);
+        job->decoding.insert(t);
     }
     if (job->textures.empty()) return;
     const std::size_t threads = decodeThreads(job->textures.size(), 1);
@@ -493,7 +498,21 @@ void PictureUploads::preload(const Node& root) {
     }
 }
 
+bool PictureUploads::workersDone(bool mayLeaveOut) {
+    for (auto& w : ahead_->workers) {
+        if (!w.valid()) continue;
+        if (mayLeaveOut && w.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        w.wait();
+    }
+    return true;
+}
+
 Upload PictureUploads::upload(const Texture* texture) {
+    // A worker may be decoding this very picture and writing its slot: nothing of it is read
+    // before the workers have finished.
+    if (ahead_ && ahead_->decoding.count(texture) && !workersDone(skipping_ && skipAllowed_))
+        return {};
     if (!texture->backendData) texture->backendData = std::make_shared<Ready>();
     auto it = textures_.find(texture);
     if (it != textures_.end()) {
@@ -506,18 +525,11 @@ Upload PictureUploads::upload(const Texture* texture) {
         // A new picture at the address of one that was freed.
         drop(it);
     }
-    // A worker may be decoding this very picture: let the workers finish first, or, for the
-    // incoming screen of a transition, leave the picture out until they have.
+    // Any picture of the screen being prepared waits for its workers as well or, for the
+    // incoming screen of a transition, is left out until they have finished.
     const bool ahead = ahead_ && ahead_->members.count(texture);
     const bool mayLeaveOut = ahead && skipping_ && skipAllowed_;
-    if (ahead) {
-        for (auto& w : ahead_->workers) {
-            if (!w.valid()) continue;
-            if (mayLeaveOut && w.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return {};
-            w.wait();
-        }
-    }
+    if (ahead && !workersDone(mayLeaveOut)) return {};
     // The rest wait for the next frame, or for the time left after this one (finishAhead).
     if (mayLeaveOut && (aheadBytesThisFrame_ >= kAheadBytesPerFrame || madeFor_ != texture))
         return {};

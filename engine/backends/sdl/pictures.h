@@ -167,6 +167,8 @@ class PictureUploads {
     struct AheadJob {
         std::vector<const Texture*> textures;
         std::unordered_set<const Texture*> members;
+        // Of the members, those the workers decode (textures): a worker writes their slots.
+        std::unordered_set<const Texture*> decoding;
         std::atomic<std::size_t> next{0};
         // Set when the job is given up: its workers take no more pictures.
         std::atomic<bool> stopped{false};
@@ -178,6 +180,9 @@ class PictureUploads {
     bool isUploaded(const Texture* texture) const;
     // Waits for every worker of the job (the textures are then safe to touch here).
     void joinAhead();
+    // Waits for prepareAhead's workers; false, without waiting, when one is still at work and
+    // mayLeaveOut.
+    bool workersDone(bool mayLeaveOut);
     // Destroys an upload's texture and forgets it.
     void drop(std::unordered_map<const Texture*, Uploaded>::iterator it);
     // In time to spare, makes the texture of the next of prepareAhead's pictures to go up:
