@@ -131,6 +131,14 @@ class Player {
 
     pid_t pid() const { return pid_; }
 
+    // What the player last said, for a failure's message: its last lines but the frame trace,
+    // and the last frame traced.
+    std::string said() const {
+        std::string out = "the player's last lines:\n";
+        for (const std::string& l : said_) out += "  " + l + "\n";
+        return out + "last frame: " + (lastFrame_.empty() ? "none" : lastFrame_) + "\n";
+    }
+
     // Reads standard error until a line equal to (or starting with) line appears.
     bool waitFor(const std::string& line, std::chrono::milliseconds timeout, bool prefix = false) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -138,6 +146,12 @@ class Player {
             for (std::size_t nl; (nl = buffer_.find('\n')) != std::string::npos;) {
                 std::string l = buffer_.substr(0, nl);
                 buffer_.erase(0, nl + 1);
+                if (l.rfind("frame ", 0) == 0) {
+                    lastFrame_ = l;
+                } else {
+                    said_.push_back(l);
+                    if (said_.size() > 40) said_.erase(said_.begin());
+                }
                 if (l == line || (prefix && l.rfind(line, 0) == 0)) return true;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -172,6 +186,8 @@ class Player {
     int fd_ = -1;
     bool exited_ = false;
     std::string buffer_;
+    std::vector<std::string> said_;
+    std::string lastFrame_;
 };
 
 TEST(DesktopSmoke, DrawsTakesAClickReachesTheLoadingScreenAndCloses) {
@@ -181,8 +197,8 @@ TEST(DesktopSmoke, DrawsTakesAClickReachesTheLoadingScreenAndCloses) {
 
     Player player;
     ASSERT_GT(player.pid(), 0);
-    ASSERT_TRUE(player.waitFor("scene MainScene", 20s));
-    ASSERT_TRUE(player.waitFor("frame 30", 20s, true));
+    ASSERT_TRUE(player.waitFor("scene MainScene", 20s)) << player.said();
+    ASSERT_TRUE(player.waitFor("frame 30", 20s, true)) << player.said();
 
     const std::string found = run("xdotool search --sync --onlyvisible --pid " +
                                   std::to_string(player.pid()) + " 2>/dev/null | head -n 1");
@@ -196,18 +212,18 @@ TEST(DesktopSmoke, DrawsTakesAClickReachesTheLoadingScreenAndCloses) {
 
     // The play button at (434.37, 377) in design space; the window is 960 by 640, y down.
     run("xdotool mousemove --window " + window + " 434 263 click 1");
-    ASSERT_TRUE(player.waitFor("scene LoadingScene", 10s));
+    ASSERT_TRUE(player.waitFor("scene LoadingScene", 10s)) << player.said();
 
     // The loading screen shows the interstitial; its close button leads on to the map.
     std::this_thread::sleep_for(700ms);
     run("xdotool mousemove --window " + window + " 900 60 click 1");
-    ASSERT_TRUE(player.waitFor("scene SelectionScene", 15s));
+    ASSERT_TRUE(player.waitFor("scene SelectionScene", 15s)) << player.said();
 
     // Back asks for the exit dialogue, whose leave button ends the game.
     run("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key Escape");
     std::this_thread::sleep_for(300ms);
     run("xdotool mousemove --window " + window + " 600 320 click 1");
-    EXPECT_EQ(player.waitExit(10s), 0);
+    EXPECT_EQ(player.waitExit(10s), 0) << player.said();
 }
 
 }  // namespace

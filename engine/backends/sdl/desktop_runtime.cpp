@@ -564,23 +564,26 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         director->audio().setBackend(std::move(sound));
 
         // The game is launched before the display is opened, so that the first screen's
-        // pictures decode while the video system starts and the window is made.
+        // pictures decode while the window is made.
         app.initGLContextAttrs();
         if (!app.applicationDidFinishLaunching()) {
             log("desktop", "the game did not start");
             status = 1;
         }
         stage("launched");
-        std::future<void> firstPictures;
-        if (status == 0 && director->runningScene()) {
-            firstPictures = sdl::decodeTreeInBackground(*director->runningScene());
-        }
+        // Not while decoders run: without a session bus, SDL's D-Bus start forks to look for
+        // one, and a fork copies every page the decoders then write, and in the child any
+        // lock a decoder held (the sanitizers' allocator's: the child hangs).
         if (status == 0 && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             log("desktop", std::string("cannot open a window: ") + SDL_GetError());
             status = 1;
         }
         if (emptyComposeTable) unsetenv("XCOMPOSEFILE");
         stage("sdl");
+        std::future<void> firstPictures;
+        if (status == 0 && director->runningScene()) {
+            firstPictures = sdl::decodeTreeInBackground(*director->runningScene());
+        }
         const std::string title = director->view() ? director->view()->title() : "Dalewick";
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
