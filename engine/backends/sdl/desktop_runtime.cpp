@@ -47,6 +47,8 @@ constexpr double kMaxFrameSeconds = 0.1;
 // Textures of pictures the shown screen does not use, kept for a quick way back: about six
 // full-window pictures. The screens' own come on top.
 constexpr std::size_t kIdleTextureBytes = std::size_t(16) << 20;
+// The longest the launch and SDL's start hold back work ahead of need (see runDesktop).
+constexpr std::chrono::seconds kStartHold{2};
 
 // Desktop keys -> engine key codes. Escape is the phone's back key.
 int engineKeyCode(SDL_Keycode key) {
@@ -563,6 +565,11 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         sdl::OpeningAudio* opening = sound.get();
         director->audio().setBackend(std::move(sound));
 
+        // No thread may work while SDL starts: without a session bus, its D-Bus start forks to
+        // look for one, and a fork copies every page a worker then writes and, in the child,
+        // any lock a worker held (the sanitizers' allocator's: the child hangs). Work ahead
+        // asked for by the launch waits; the hold is a bound, should anything wait for it.
+        sdl::beginFrameWork(kStartHold);
         // The game is launched before the display is opened, so that the first screen's
         // pictures decode while the window is made.
         app.initGLContextAttrs();
@@ -571,13 +578,11 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             status = 1;
         }
         stage("launched");
-        // Not while decoders run: without a session bus, SDL's D-Bus start forks to look for
-        // one, and a fork copies every page the decoders then write, and in the child any
-        // lock a decoder held (the sanitizers' allocator's: the child hangs).
         if (status == 0 && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             log("desktop", std::string("cannot open a window: ") + SDL_GetError());
             status = 1;
         }
+        sdl::endFrameWork();
         if (emptyComposeTable) unsetenv("XCOMPOSEFILE");
         stage("sdl");
         std::future<void> firstPictures;
