@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sdl_blit.h"
+
 namespace {
 
 // Every opacity over pixels of every kind: see-through, opaque and in between, on either
@@ -27,20 +29,10 @@ TEST(FadedBlend, MatchesSdlsSoftwareBlitAtEveryOpacity) {
     for (const Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
         SCOPED_TRACE(SDL_GetPixelFormatName(format));
         for (int alpha = 1; alpha < 255; ++alpha) {
-            std::vector<std::uint32_t> sdl = below, ours = below;
-            SDL_Surface* out =
-                SDL_CreateRGBSurfaceWithFormatFrom(sdl.data(), kW, kH, 32, kPitch * 4, format);
-            ASSERT_NE(out, nullptr);
-            SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(out);
-            SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                 SDL_TEXTUREACCESS_STATIC, kW, kH);
-            SDL_UpdateTexture(tex, nullptr, src.data(), kW * 4);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(tex, Uint8(alpha));
-            SDL_RenderCopy(renderer, tex, nullptr, nullptr);
-            SDL_RenderFlush(renderer);
-            SDL_DestroyRenderer(renderer);
-            SDL_FreeSurface(out);
+            const std::vector<std::uint32_t> sdl =
+                dalewick::test::sdlBlend(src, kW, kH, below, kPitch, format, Uint8(alpha));
+            ASSERT_FALSE(sdl.empty());
+            std::vector<std::uint32_t> ours;
 
             // The widest lanes the processor has, four, and one pixel at a time.
             for (const auto lanes : {engine::sdl::BlendLanes::Widest, engine::sdl::BlendLanes::Four,

@@ -205,6 +205,29 @@ class TwoOutputs {
     std::unique_ptr<engine::sdl::FrameRenderer> frame_[2];
 };
 
+// A hidden window of the design's size drawn by SDL's software renderer, its pixels going
+// straight to the display (the dummy driver's when there is none); renderer is null if not.
+struct SoftwareWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool video = false;
+    SoftwareWindow() {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!video) return;
+        window = SDL_CreateWindow("kept", 0, 0, 960, 640, SDL_WINDOW_HIDDEN);
+        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    ~SoftwareWindow() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SoftwareWindow(const SoftwareWindow&) = delete;
+    SoftwareWindow& operator=(const SoftwareWindow&) = delete;
+};
+
 class KeptDrawing : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -586,11 +609,9 @@ TEST_F(KeptDrawing, APictureInPlaceOfADestroyedOneIsDrawn) {
 
 // The window grows and shrinks: each frame after is drawn whole at the new size and kept there.
 TEST_F(KeptDrawing, AResizedWindowIsDrawnAtItsNewSize) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("kept", 0, 0, 960, 640, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SoftwareWindow win;
+    SDL_Window* window = win.window;
+    SDL_Renderer* renderer = win.renderer;
     ASSERT_NE(renderer, nullptr) << SDL_GetError();
     engine::Sprite* cloud = runCloudScene();
     {
@@ -649,9 +670,57 @@ TEST_F(KeptDrawing, AResizedWindowIsDrawnAtItsNewSize) {
             SDL_FreeSurface(plainSurface);
         }
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The map redrawn whole straight onto a window, its see-through pictures blended there by our
+// own blend once they are read back: every frame as SDL draws it.
+TEST_F(KeptDrawing, TheMapDrawnWholeOntoAWindowMatchesAPlainRedraw) {
+    SoftwareWindow win;
+    SDL_Renderer* renderer = win.renderer;
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (w != 960 || h != 640) GTEST_SKIP() << "the display gave the window another size";
+    director().runWithScene(dalewick::SelectionScene::createScene());
+    runtime_->runFrames(60);
+    engine::Sprite* bg = nullptr;
+    const auto find = [&bg](const engine::Node& node, const auto& self) -> void {
+        for (const auto& child : node.children()) {
+            auto* s = dynamic_cast<engine::Sprite*>(child.get());
+            if (s && s->textureFile() == "selection scene/bg.png") bg = s;
+            self(*child, self);
+        }
+    };
+    find(*director().runningScene(), find);
+    ASSERT_NE(bg, nullptr);
+    const engine::Vec2 at = bg->position();
+    SDL_Surface* plainSurface = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, kFormat);
+    SDL_Renderer* plainRenderer = SDL_CreateSoftwareRenderer(plainSurface);
+    {
+        engine::sdl::FrameRenderer kept(renderer);
+        engine::sdl::FrameRenderer plain(plainRenderer);
+        std::vector<Uint32> pixels(960 * 640);
+        for (int frame = 0; frame < 6; ++frame) {
+            // A pixel over and back: all of the map changes, so it is drawn whole each time.
+            bg->setPosition(at.x + float(frame % 2), at.y);
+            runtime_->runFrames(1);
+            plain.drawFrame(director());
+            kept.drawFrame(director());
+            SDL_RenderPresent(plainRenderer);
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, kFormat, pixels.data(), 960 * 4), 0);
+            SDL_RenderPresent(renderer);
+            kept.finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
+            ASSERT_EQ(
+                compare(static_cast<const Uint32*>(plainSurface->pixels), pixels.data(), 960, 640),
+                "")
+                << "frame " << frame;
+            if (frame > 0) {
+                EXPECT_DOUBLE_EQ(kept.redrawnShare(), 1.0);
+            }
+        }
+    }
+    SDL_DestroyRenderer(plainRenderer);
+    SDL_FreeSurface(plainSurface);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ constexpr std::uint64_t kSweepEveryFrames = 600;
 constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_RGB888;
 // Pictures read back for our own faded blend, at most.
 constexpr std::size_t kMaxSourceBytes = std::size_t(8) << 20;
+// A copy at full opacity of fewer pixels is left to SDL: the read and write back cost more than
+// its blit.
+constexpr long long kMinWholeBlend = 64 * 64;
 
 SDL_BlendFactor glFactor(int gl) {
     switch (gl) {
@@ -808,11 +811,13 @@ void FrameRenderer::forgetReadBack() {
             return true;
         });
         std::erase_if(pendingSources_, isGone);
+        std::erase_if(pendingWhole_, isGone);
         std::erase_if(plainCells_, [&](const PlainCells& c) { return isGone(c.texture); });
         std::erase_if(pendingPlain_, isGone);
     } else {
         sources_.clear();
         pendingSources_.clear();
+        pendingWhole_.clear();
         sourceBytes_ = 0;
         plainCells_.clear();
         pendingPlain_.clear();
@@ -875,6 +880,17 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
         pendingSources_.pop_back();
         int w = 0, h = 0;
         if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) continue;
+        readSource(tex, w, h);
+    }
+    // Pictures copied at full opacity only where they fit beside those read for fades.
+    while (!pendingWhole_.empty() && SDL_GetPerformanceCounter() < deadline) {
+        SDL_Texture* tex = pendingWhole_.back();
+        pendingWhole_.pop_back();
+        int w = 0, h = 0;
+        if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0 ||
+            sourceBytes_ + std::size_t(w) * std::size_t(h) * 4 > kMaxSourceBytes) {
+            continue;
+        }
         readSource(tex, w, h);
     }
     std::vector<std::uint32_t> pixels;
@@ -1110,8 +1126,8 @@ const std::vector<std::uint32_t>* FrameRenderer::readSource(SDL_Texture* tex, in
 
 bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     const SDL_FRect& d = call.dst;
-    if (call.blend != SDL_BLENDMODE_BLEND || call.color.a == 0 || call.color.a == 255 ||
-        call.color.r != 255 || call.color.g != 255 || call.color.b != 255 || call.angle != 0.0 ||
+    if (call.blend != SDL_BLENDMODE_BLEND || call.color.a == 0 || call.color.r != 255 ||
+        call.color.g != 255 || call.color.b != 255 || call.angle != 0.0 ||
         call.flip != SDL_FLIP_NONE || float(call.src.w) != d.w || float(call.src.h) != d.h ||
         d.x != std::floor(d.x) || d.y != std::floor(d.y) || SDL_RenderIsClipEnabled(renderer_)) {
         return false;
@@ -1145,14 +1161,15 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     const SDL_Rect inPicture{dx - call.src.x, dy - call.src.y, texW, texH};
     if (!SDL_IntersectRect(&seen, &onTarget, &seen)) return true;
     if (!SDL_IntersectRect(&seen, &inPicture, &seen)) return true;
+    const bool whole = call.color.a == 255;
+    if (whole && area(seen) < kMinWholeBlend) return false;
     const std::vector<std::uint32_t>* source = findSource(call.texture);
     if (!source) {
         // Read back after the frame, in the time left; SDL blends it this once.
-        ++work_.slowFades;
-        if (std::find(pendingSources_.begin(), pendingSources_.end(), call.texture) ==
-            pendingSources_.end()) {
-            pendingSources_.push_back(call.texture);
-        }
+        std::vector<SDL_Texture*>& pending = whole ? pendingWhole_ : pendingSources_;
+        if (!whole) ++work_.slowFades;
+        if (std::find(pending.begin(), pending.end(), call.texture) == pending.end())
+            pending.push_back(call.texture);
         return false;
     }
     blendRows_.resize(std::size_t(seen.w) * std::size_t(seen.h));
@@ -1160,8 +1177,11 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
         return false;
     const std::uint32_t* from = source->data() + std::size_t(seen.y - inPicture.y) * texW +
                                 std::size_t(seen.x - inPicture.x);
-    blendFaded(from, texW, blendRows_.data(), seen.w, seen.w, seen.h, call.color.a,
-               format == SDL_PIXELFORMAT_ARGB8888);
+    if (whole)
+        blendWhole(from, texW, blendRows_.data(), seen.w, seen.w, seen.h);
+    else
+        blendFaded(from, texW, blendRows_.data(), seen.w, seen.w, seen.h, call.color.a,
+                   format == SDL_PIXELFORMAT_ARGB8888);
     // The read drew what was queued for the canvas, so its pixels can be written in place.
     if (target) return SDL_UpdateTexture(target, &seen, blendRows_.data(), seen.w * 4) == 0;
     if (!blendOut_ || blendOutFormat_ != format || blendOutW_ < targetW || blendOutH_ < targetH) {

@@ -181,8 +181,8 @@ class FrameRenderer : public OverlayCanvas {
     void submit(DrawCall call, const SDL_Vertex* v = nullptr, int vertexCount = 0,
                 const int* indices = nullptr, int indexCount = 0);
     void run(const DrawCall& call, const SDL_Vertex* v, const int* indices);
-    // Draws an upright 1:1 copy at an opacity under full with our own blend, pixel for pixel as
-    // SDL's much slower one; false when the call or the target is not of the kind it handles.
+    // Draws an upright 1:1 blended copy with our own blend, pixel for pixel as SDL's much slower
+    // one; false when the call or the target is not of the kind it handles, or SDL's is quick.
     bool blendFadedCopy(const DrawCall& call);
     // For a picture that moves as a 1:1 copy: each square of kPlainCell pixels whose pixels all
     // have one colour (see-through ones counting as 0), and that colour, so that a move redraws
@@ -344,6 +344,8 @@ class FrameRenderer : public OverlayCanvas {
     };
     std::vector<Source> sources_;
     std::vector<SDL_Texture*> pendingSources_;
+    // Read back only while they fit: a picture copied at full opacity is blended by SDL else.
+    std::vector<SDL_Texture*> pendingWhole_;
     std::vector<PlainCells> plainCells_;
     std::vector<SDL_Texture*> pendingPlain_;
     // The squares around a moved picture as the calls show them: plain or not, and the colour.
