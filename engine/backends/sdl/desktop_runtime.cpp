@@ -262,6 +262,7 @@ class DesktopLoop {
             trimInFrames_ = kTrimAfterFrames;
         } else if (trimInFrames_ > 0 && --trimInFrames_ == 0) {
             malloc_trim(0);
+            lastTrim_ = SDL_GetPerformanceCounter();
         }
 #endif
     }
@@ -282,11 +283,14 @@ class DesktopLoop {
         return drawLog_;
     }
 
-    // The frame thread's processor time and its switches away (waits, and preemptions).
+    // The frame thread's processor time, its switches away (waits, and preemptions) and its
+    // page faults (memory the system handed back in, page by page).
     struct ThreadTime {
         long long micros = 0;
         long long voluntary = 0;
         long long involuntary = 0;
+        long long minorFaults = 0;
+        long long majorFaults = 0;
     };
     static ThreadTime threadTime() {
         ThreadTime t;
@@ -298,6 +302,8 @@ class DesktopLoop {
         if (getrusage(RUSAGE_THREAD, &use) == 0) {
             t.voluntary = use.ru_nvcsw;
             t.involuntary = use.ru_nivcsw;
+            t.minorFaults = use.ru_minflt;
+            t.majorFaults = use.ru_majflt;
         }
 #endif
         return t;
@@ -321,7 +327,8 @@ class DesktopLoop {
             "update %lld draw %lld (overlay %lld) present %lld redrawn %.3f calls %zu uploads %llu "
             "unprepared %llu upload_bytes %llu upload_us %lld decode_us %lld whole %llu uncompared "
             "%llu slow_fades %llu sweeps %llu trims %llu destroyed %llu push_whole %d "
-            "pushed_parts %zu pushed_area %lld thread_us %lld switches %lld %lld\n",
+            "pushed_parts %zu pushed_area %lld thread_us %lld switches %lld %lld faults %lld %lld "
+            "heap_trim_ago_ms %lld\n",
             static_cast<unsigned long long>(frames_), cls ? cls->c_str() : "-",
             director_.transition() ? 1 : 0, shown ? 1 : 0, us(p[0]), us(p[1]), us(p[2]), us(p[3]),
             us(p[4]), us(p[0] - p[1] - p[2] - p[3]), frame_.redrawnShare(), frame_.callsMade(),
@@ -336,7 +343,11 @@ class DesktopLoop {
             static_cast<unsigned long long>(now.trims - was.trims),
             static_cast<unsigned long long>(now.destroyed - was.destroyed), wholePush ? 1 : 0,
             pushed_.size(), pushedArea, ended.micros - began.micros,
-            ended.voluntary - began.voluntary, ended.involuntary - began.involuntary);
+            ended.voluntary - began.voluntary, ended.involuntary - began.involuntary,
+            ended.minorFaults - began.minorFaults, ended.majorFaults - began.majorFaults,
+            lastTrim_ ? static_cast<long long>(double(SDL_GetPerformanceCounter() - lastTrim_) *
+                                               1e3 / freq)
+                      : -1LL);
         std::fflush(slowLog_);
     }
 
@@ -448,6 +459,8 @@ class DesktopLoop {
     std::string tracedScene_ = "\x01";
     const Node* lastShown_ = nullptr;
     int trimInFrames_ = 0;
+    // When the heap was last trimmed (the slow frames' log shows how long ago), or 0.
+    Uint64 lastTrim_ = 0;
     static constexpr int kTrimAfterFrames = 30;
     std::FILE* drawLog_ = nullptr;
     // Frames over the budget, with what their drawing did (DALEWICK_SLOW_LOG).
