@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -26,6 +28,12 @@ engine::Sprite* findSprite(engine::Node& node, std::string_view file) {
         if (engine::Sprite* s = findSprite(*child, file)) return s;
     }
     return nullptr;
+}
+
+double threadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 // The map running on SDL's software renderer in a window, as the player draws it (a display
@@ -70,11 +78,16 @@ struct MapOutput {
     MapOutput(const MapOutput&) = delete;
     MapOutput& operator=(const MapOutput&) = delete;
 
-    void draw() {
+    // One frame; returns the processor time of the frame's own work, not of what it does in the
+    // time left after (given a second here, so pictures are read back at once).
+    double draw() {
+        const double began = threadMicros();
         runtime->runFrames(1);
         frame->drawFrame(runtime->director());
         SDL_RenderPresent(renderer);
+        const double spent = threadMicros() - began;
         frame->finishAhead(SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency());
+        return spent;
     }
 };
 
@@ -122,9 +135,59 @@ void crossFade(benchmark::State& state) {
         double(out.frame->work().slowFades - slowBefore), benchmark::Counter::kAvgIterations);
 }
 
+// Round trips between the map and the menu through half-second cross-fades, as the player makes
+// them: per iteration, both fades and the frames of either screen between; the worst frame's
+// processor time of all is kept as a counter.
+void crossFadeRoundTrips(benchmark::State& state) {
+    MapOutput out(true, true);
+    if (!out.frame) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    engine::Director& director = out.runtime->director();
+    double worst = 0;
+    const auto fadeTo = [&](std::unique_ptr<engine::Scene> scene) {
+        director.replaceScene(std::move(scene), engine::TransitionKind::CrossFade, 0.5f);
+        for (int k = 0; k < 60; ++k) {
+            worst = std::max(worst, out.draw());
+        }
+    };
+    const auto roundTrip = [&] {
+        fadeTo(dalewick::MainScene::createScene());
+        fadeTo(dalewick::SelectionScene::createScene());
+    };
+    // The menu's pictures decoded and uploaded once before: the player reads them ahead.
+    roundTrip();
+    worst = 0;
+    for (auto _ : state) roundTrip();
+    state.counters["worst_frame_us"] = worst;
+}
+
+// The map's flood intro, as on the first visit, from two seconds in: per iteration the intro,
+// with the worst frame's processor time of all as a counter.
+void floodIntro(benchmark::State& state) {
+    double worst = 0;
+    for (auto _ : state) {
+        const bool wasStart = dalewick::MainScene::gameStart;
+        dalewick::MainScene::gameStart = true;
+        MapOutput out(true, true);
+        dalewick::MainScene::gameStart = wasStart;
+        if (!out.frame) {
+            state.SkipWithError("no software renderer");
+            return;
+        }
+        for (int k = 0; k < 1000; ++k) {
+            worst = std::max(worst, out.draw());
+        }
+    }
+    state.counters["worst_frame_us"] = worst;
+}
+
 BENCHMARK_CAPTURE(wholeMap, window, true, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(wholeMap, kept, true, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(wholeMap, plain, false, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK(crossFade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(floodIntro)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(crossFadeRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1145,11 +1145,12 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     Uint32 format = 0;
     int targetW = 0, targetH = 0;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_Surface* surface = nullptr;
     if (target) {
         if (SDL_QueryTexture(target, &format, nullptr, &targetW, &targetH) != 0) return false;
     } else {
         SDL_Window* window = SDL_RenderGetWindow(renderer_);
-        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        surface = window ? SDL_GetWindowSurface(window) : nullptr;
         if (!surface || SDL_GetRendererOutputSize(renderer_, &targetW, &targetH) != 0) return false;
         format = surface->format->format;
     }
@@ -1172,16 +1173,28 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
             pending.push_back(call.texture);
         return false;
     }
+    const std::uint32_t* from = source->data() + std::size_t(seen.y - inPicture.y) * texW +
+                                std::size_t(seen.x - inPicture.x);
+    const auto blend = [&](std::uint32_t* to, int pitch) {
+        if (whole)
+            blendWhole(from, texW, to, pitch, seen.w, seen.h);
+        else
+            blendFaded(from, texW, to, pitch, seen.w, seen.h, call.color.a,
+                       format == SDL_PIXELFORMAT_ARGB8888);
+    };
+    // The window's own pixels are blended in place once what is queued for them is drawn,
+    // rather than read, blended and copied back.
+    if (surface && surface->w == targetW && surface->h == targetH && !SDL_MUSTLOCK(surface) &&
+        surface->pitch % 4 == 0 && SDL_RenderFlush(renderer_) == 0) {
+        const int pitch = surface->pitch / 4;
+        blend(static_cast<std::uint32_t*>(surface->pixels) + std::size_t(seen.y) * pitch + seen.x,
+              pitch);
+        return true;
+    }
     blendRows_.resize(std::size_t(seen.w) * std::size_t(seen.h));
     if (SDL_RenderReadPixels(renderer_, &seen, format, blendRows_.data(), seen.w * 4) != 0)
         return false;
-    const std::uint32_t* from = source->data() + std::size_t(seen.y - inPicture.y) * texW +
-                                std::size_t(seen.x - inPicture.x);
-    if (whole)
-        blendWhole(from, texW, blendRows_.data(), seen.w, seen.w, seen.h);
-    else
-        blendFaded(from, texW, blendRows_.data(), seen.w, seen.w, seen.h, call.color.a,
-                   format == SDL_PIXELFORMAT_ARGB8888);
+    blend(blendRows_.data(), seen.w);
     // The read drew what was queued for the canvas, so its pixels can be written in place.
     if (target) return SDL_UpdateTexture(target, &seen, blendRows_.data(), seen.w * 4) == 0;
     if (!blendOut_ || blendOutFormat_ != format || blendOutW_ < targetW || blendOutH_ < targetH) {
