@@ -309,6 +309,16 @@ class DesktopLoop {
         return t;
     }
 
+    // The system's monotonic clock, which a scheduler trace (perf -k monotonic) also keeps: a
+    // slow frame can be found in one.
+    static double monotonicSeconds() {
+#if defined(__linux__)
+        timespec ts{};
+        if (clock_gettime(CLOCK_MONOTONIC, &ts) == 0) return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+#endif
+        return 0.0;
+    }
+
     // A frame over the budget, with what its drawing did: one line of "name value" pairs.
     void logIfSlow(const sdl::FrameRenderer::Work& was, std::initializer_list<Uint64> parts,
                    double freq, bool shown, bool wholePush, const ThreadTime& began) {
@@ -328,7 +338,7 @@ class DesktopLoop {
             "unprepared %llu upload_bytes %llu upload_us %lld decode_us %lld whole %llu uncompared "
             "%llu slow_fades %llu sweeps %llu trims %llu destroyed %llu push_whole %d "
             "pushed_parts %zu pushed_area %lld thread_us %lld switches %lld %lld faults %lld %lld "
-            "heap_trim_ago_ms %lld\n",
+            "heap_trim_ago_ms %lld at %.6f\n",
             static_cast<unsigned long long>(frames_), cls ? cls->c_str() : "-",
             director_.transition() ? 1 : 0, shown ? 1 : 0, us(p[0]), us(p[1]), us(p[2]), us(p[3]),
             us(p[4]), us(p[0] - p[1] - p[2] - p[3]), frame_.redrawnShare(), frame_.callsMade(),
@@ -347,7 +357,8 @@ class DesktopLoop {
             ended.minorFaults - began.minorFaults, ended.majorFaults - began.majorFaults,
             lastTrim_ ? static_cast<long long>(double(SDL_GetPerformanceCounter() - lastTrim_) *
                                                1e3 / freq)
-                      : -1LL);
+                      : -1LL,
+            monotonicSeconds());
         std::fflush(slowLog_);
     }
 
