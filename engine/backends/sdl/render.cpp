@@ -29,7 +29,7 @@ constexpr std::uint64_t kSweepEveryFrames = 600;
 constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_RGB888;
 // Pictures read back for our own faded blend, at most.
 constexpr std::size_t kMaxSourceBytes = std::size_t(8) << 20;
-// A copy at full opacity of fewer pixels is left to SDL: the read and write back cost more than
+// A copy at full opacity of fewer pixels is left to SDL: the blend's setting up costs more than
 // its blit.
 constexpr long long kMinWholeBlend = 64 * 64;
 
@@ -1163,7 +1163,9 @@ bool FrameRenderer::blendFadedCopy(const DrawCall& call) {
     if (!SDL_IntersectRect(&seen, &onTarget, &seen)) return true;
     if (!SDL_IntersectRect(&seen, &inPicture, &seen)) return true;
     const bool whole = call.color.a == 255;
-    if (whole && area(seen) < kMinWholeBlend) return false;
+    // At full opacity only in the window's own pixels: read out of a canvas and written back,
+    // they cost as much as SDL's blit.
+    if (whole && (!surface || area(seen) < kMinWholeBlend)) return false;
     const std::vector<std::uint32_t>* source = findSource(call.texture);
     if (!source) {
         // Read back after the frame, in the time left; SDL blends it this once.
