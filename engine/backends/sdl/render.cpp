@@ -1443,13 +1443,15 @@ FrameRenderer::Canvas* FrameRenderer::canvasFor(const Node* scene, bool mayWait)
 }
 
 void FrameRenderer::idleCanvas(Canvas& canvas) {
-    // The texture stays for the next screen: making one of the output's size costs a frame's
-    // budget at a scene change (the pixels zeroed, fresh pages faulted in).
-    if (canvas.backdrop) SDL_DestroyTexture(canvas.backdrop);
+    // The textures stay for the next screen: making one of the output's size costs a frame's
+    // budget at a scene change (the pixels zeroed, fresh pages faulted in). The backdrop's
+    // pixels no longer count.
     SDL_Texture* texture = canvas.texture;
+    SDL_Texture* backdrop = canvas.backdrop;
     const int w = canvas.width, h = canvas.height;
     canvas = Canvas{};
     canvas.texture = texture;
+    canvas.backdrop = backdrop;
     canvas.width = w;
     canvas.height = h;
 }
