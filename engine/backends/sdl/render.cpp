@@ -875,24 +875,20 @@ void FrameRenderer::finishAhead(Uint64 deadline) {
         }
     }
     forgetReadBack();
-    while (!pendingSources_.empty() && SDL_GetPerformanceCounter() < deadline) {
-        SDL_Texture* tex = pendingSources_.back();
-        pendingSources_.pop_back();
-        int w = 0, h = 0;
-        if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) continue;
-        readSource(tex, w, h);
-    }
     // Pictures copied at full opacity only where they fit beside those read for fades.
-    while (!pendingWhole_.empty() && SDL_GetPerformanceCounter() < deadline) {
-        SDL_Texture* tex = pendingWhole_.back();
-        pendingWhole_.pop_back();
-        int w = 0, h = 0;
-        if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0 ||
-            sourceBytes_ + std::size_t(w) * std::size_t(h) * 4 > kMaxSourceBytes) {
-            continue;
+    const auto readPending = [&](std::vector<SDL_Texture*>& pending, bool mayPushOut) {
+        while (!pending.empty() && SDL_GetPerformanceCounter() < deadline) {
+            SDL_Texture* tex = pending.back();
+            pending.pop_back();
+            int w = 0, h = 0;
+            if (findSource(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) continue;
+            if (!mayPushOut && sourceBytes_ + std::size_t(w) * std::size_t(h) * 4 > kMaxSourceBytes)
+                continue;
+            readSource(tex, w, h);
         }
-        readSource(tex, w, h);
-    }
+    };
+    readPending(pendingSources_, true);
+    readPending(pendingWhole_, false);
     std::vector<std::uint32_t> pixels;
     while (!pendingPlain_.empty() && SDL_GetPerformanceCounter() < deadline) {
         SDL_Texture* tex = pendingPlain_.back();
